@@ -1,0 +1,2 @@
+// placeholder until the host tool is written
+int main() { return 0; }
