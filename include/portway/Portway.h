@@ -7,6 +7,7 @@
 #include <portway/ConverterFactory.h>
 #include <portway/DataSpan.h>
 #include <portway/DateTime.h>
+#include <portway/DiagnosticSources.h>
 #include <portway/Diagnostics.h>
 #include <portway/Export.h>
 #include <portway/Globals.h>

@@ -1,1 +1,200 @@
-// placeholder until this unit is written
+#include "converters/Converter.h"
+
+#include <tuple>
+#include <utility>
+
+#include "serializer/BinaryVector.h"
+#include "serializer/JsonInputStream.h"
+#include "serializer/JsonOutputStream.h"
+#include "serializer/PayloadStreams.h"
+#include "serializer/URLEncoded.h"
+
+namespace {
+
+// By-value callbacks would otherwise live until the end of the caller's full-expression; the
+// contract is that they are released before the operation returns, also when it throws.
+template <typename... Callbacks>
+class ReleaseOnReturn {
+public:
+    explicit ReleaseOnReturn(Callbacks&... callbacks) : callbacks_(callbacks...) {}
+    ReleaseOnReturn(const ReleaseOnReturn&) = delete;
+    ReleaseOnReturn& operator=(const ReleaseOnReturn&) = delete;
+    ~ReleaseOnReturn() {
+        std::apply([](auto&... callback) { ((callback = nullptr), ...); }, callbacks_);
+    }
+
+private:
+    std::tuple<Callbacks&...> callbacks_;
+};
+
+// Each stream and its embedded buffer come from one allocation.
+std::shared_ptr<CV::IInputStream> MakeInputStream(uint32_t format) {
+    switch (format) {
+        case 0:
+        case 1:
+            return std::make_shared<CBinaryVectorInput>();
+        case 2:
+            return std::make_shared<CJsonInputStream>();
+        case 3:
+            return std::make_shared<CURLEncodedInput>();
+        case 4:
+            return std::make_shared<CPayloadInputStream>();
+        default:
+            return nullptr;
+    }
+}
+
+std::shared_ptr<CV::IOutputStream> MakeOutputStream(uint32_t format) {
+    switch (format) {
+        case 0:
+        case 1:
+            return std::make_shared<CBinaryVectorOutput>();
+        case 2:
+            return std::make_shared<CJsonOutputStream>();
+        case 3:
+            return std::make_shared<CURLEncodedOutput>();
+        case 4:
+            return std::make_shared<CPayloadOutputStream>();
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+CConverter::CConverter(uint32_t format, bool input) {
+    if (input) {
+        input_ = MakeInputStream(format);
+    } else {
+        output_ = MakeOutputStream(format);
+    }
+}
+
+CConverter::CConverter(const CConverter& parent)
+    : CV::IConverter(), output_(parent.output_), input_(parent.input_) {}
+
+CConverter::~CConverter() = default;
+
+std::shared_ptr<CV::IInputStream> CConverter::GetInputStream() {
+    return input_;
+}
+
+std::shared_ptr<CV::IOutputStream> CConverter::GetOutputStream() {
+    return output_;
+}
+
+std::unique_ptr<CV::IConverter> CConverter::CreateSubConverter(uint32_t) {
+    return nullptr;
+}
+
+std::unique_ptr<CV::IConverter> CConverter::CreateSibling() {
+    return nullptr;
+}
+
+PropertyList& CConverter::GetProperties() {
+    return record_;
+}
+
+bool CConverter::BeginObject(const char* name, uint32_t version) {
+    if (const std::shared_ptr<CV::IInputStream> input = GetInputStream()) {
+        uint32_t found = version;
+        return input->BeginObject(name, found);
+    }
+    if (const std::shared_ptr<CV::IOutputStream> output = GetOutputStream()) {
+        return output->BeginObject(name, version);
+    }
+    return false;
+}
+
+bool CConverter::EndObject() {
+    if (const std::shared_ptr<CV::IInputStream> input = GetInputStream()) return input->End(0);
+    if (const std::shared_ptr<CV::IOutputStream> output = GetOutputStream()) return output->End(0);
+    return false;
+}
+
+bool CConverter::ReadCollection(const char* name, std::function<void(size_t)> onCount,
+                                std::function<bool(size_t)> readItem) {
+    ReleaseOnReturn release(onCount, readItem);
+    if (!input_) return false;
+    size_t count = 0;
+    if (!input_->BeginCollection(name, count)) return false;
+    onCount(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!readItem(i)) {
+            input_->End(0);
+            return false;
+        }
+    }
+    return input_->End(count);
+}
+
+bool CConverter::ReadPropertyCollection(uint32_t index, std::function<void(size_t)> onCount,
+                                        std::function<bool(size_t, ElementValue&)> storeItem) {
+    ReleaseOnReturn release(onCount, storeItem);
+    if (!input_) return false;
+    size_t count = 0;
+    if (!input_->BeginCollection(GetPropertyName(index), count)) return false;
+    onCount(count);
+    for (size_t i = 0; i < count; ++i) {
+        ElementValue element{false};
+        if (!ReadElement(index, element) || !storeItem(i, element)) {
+            input_->End(0);
+            return false;
+        }
+    }
+    return input_->End(0);
+}
+
+bool CConverter::WriteCollection(const char* name, size_t count,
+                                 std::function<bool(size_t)> writeItem) {
+    ReleaseOnReturn release(writeItem);
+    if (!output_) return false;
+    if (!output_->BeginCollection(name, count)) return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (!writeItem(i)) {
+            output_->End(0);
+            return false;
+        }
+    }
+    return output_->End(0);
+}
+
+bool CConverter::WritePropertyCollection(uint32_t index, size_t count,
+                                         std::function<bool(size_t, ElementValue&)> fetchItem) {
+    ReleaseOnReturn release(fetchItem);
+    if (!output_) return false;
+    if (!output_->BeginCollection(GetPropertyName(index), count)) return false;
+    if (count != 0) {
+        // One element object for the whole collection: each fetch sees the previous element.
+        ElementValue element{false};
+        if (!fetchItem(0, element) || !CanWriteElement(index, element)) {
+            output_->End(0);
+            return false;
+        }
+        WriteElement(index, element);
+        for (size_t i = 1; i < count; ++i) {
+            if (!fetchItem(i, element)) {
+                output_->End(0);
+                return false;
+            }
+            WriteElement(index, element);
+        }
+    }
+    return output_->End(0);
+}
+
+bool CConverter::CanWriteElement(uint32_t, const ElementValue&) {
+    return false;
+}
+
+void CConverter::WriteElement(uint32_t, const ElementValue&) {}
+
+bool CConverter::ReadElement(uint32_t, ElementValue&) {
+    return false;
+}
+
+CPayloadConverter::CPayloadConverter(uint32_t format, bool input) : CConverter(format, input) {}
+
+CPayloadConverter::CPayloadConverter(const CConverter& parent) : CConverter(parent) {}
+
+CPayloadConverter::~CPayloadConverter() = default;

@@ -1,1 +1,53 @@
-// placeholder until this unit is written
+#include "converters/ConverterFactory.h"
+
+#include "converters/DHConfigurationConverter.h"
+#include "converters/IdentityConverters.h"
+#include "converters/ProjectConverters.h"
+#include "converters/ProviderConverters.h"
+
+namespace {
+
+constexpr uint32_t kBinaryVector = 0;
+constexpr uint32_t kPayloadEnvelope = 4;
+
+std::unique_ptr<CConverter> Build(uint32_t kind, bool input) {
+    switch (kind) {
+        case 0:
+            return std::make_unique<CDHConfigurationConverter>(kBinaryVector, input);
+        case 1:
+            return std::make_unique<DH::CConvProvider>(kBinaryVector, input);
+        case 2:
+            return std::make_unique<DH::CConvProviders>(kBinaryVector, input);
+        case 3:
+            return std::make_unique<DH::Project::CRuntimeInfoPayloadConverter>(kPayloadEnvelope,
+                                                                               input);
+        case 4:
+            return std::make_unique<DH::Project::CVariablePermissionConverter>(kPayloadEnvelope,
+                                                                               input);
+        case 5:
+            return std::make_unique<DH::Project::CArchiveConverter>(kPayloadEnvelope, input);
+        case 6:
+            return std::make_unique<DH::CommonArchive::CArchiveVariableConverter>(kPayloadEnvelope,
+                                                                                  input);
+        case 7:
+            return std::make_unique<IDS::CConvUserAccountData>(kBinaryVector, input);
+        case 8:
+            return std::make_unique<IDS::CConvUserInfoData>(kBinaryVector, input);
+        default:
+            return nullptr;
+    }
+}
+
+CConverterFactory gFactory;
+
+}  // namespace
+
+std::unique_ptr<CV::IConverter> CConverterFactory::CreateConverter(uint32_t kind, bool input) {
+    std::unique_ptr<CConverter> converter = Build(kind, input);
+    if (converter) converter->InitProperties();
+    return converter;
+}
+
+CConverterFactory& ConverterFactoryInstance() {
+    return gFactory;
+}

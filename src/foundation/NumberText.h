@@ -12,7 +12,16 @@ inline constexpr size_t kFixedBufferSize = 400;
 
 // Writes value as printf("%.*f", precision, value) would in the C locale, including "inf",
 // "-inf", "nan", "-nan" and "-0.000000"; returns the number of characters (no terminator).
+// A negative precision means 6, as in printf. out must hold kFixedBufferSize characters;
+// precisions above kFixedBufferSize - 312 may not fit and then give 0.
 size_t FormatFixed(double value, int precision, char* out);
+
+// Enough room for any 64-bit integer in decimal, sign included.
+inline constexpr size_t kIntegerBufferSize = 20;
+
+// Decimal digits of value (with "-" when negative), no terminator; returns the count.
+size_t FormatInt64(int64_t value, char* out);
+size_t FormatUInt64(uint64_t value, char* out);
 
 // Each parse takes the text [begin, end) as the C runtime function would (leading white space,
 // sign, and for doubles hexadecimal floats, inf/infinity, nan). consumed: bytes taken (0 when

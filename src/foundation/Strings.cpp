@@ -1,1 +1,309 @@
-// placeholder until this unit is written
+// UTF-16 <-> UTF-8 on the module's own codec. Ill-formed input becomes U+FFFD (one per unpaired
+// surrogate, one per maximal subpart of a bad UTF-8 sequence); nothing fails but allocation.
+#include <portway/Strings.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "foundation/DiagnosticChannel.h"
+#include "foundation/TextEncoding.h"
+
+namespace BM {
+namespace {
+
+constexpr const char* kSourceFile = "BMSysLayer/WinOnly/StringsWin";
+constexpr uint32_t kUtf16ToUtf8Failure = 4096;
+constexpr uint32_t kUtf8ToUtf16Failure = 4097;
+constexpr size_t kHexDumpLimit = 60;
+constexpr uint32_t kReplacement = 0xFFFD;
+
+// Input is converted in chunks of this many elements through a stack buffer. A short text
+// becomes its string at the exact size; a longer one is appended into one reservation of the
+// worst case, which is shrunk when it turns out much too large. Only written pages are touched.
+constexpr size_t kChunk = 1024;
+
+// A UTF-16 unit needs at most 3 bytes (a pair needs 4 for 2 units); an element above 0xFFFF,
+// possible only where wchar_t is 32 bits wide, needs 4.
+constexpr size_t kBytesPerElement = sizeof(wchar_t) == 2 ? 3 : 4;
+
+ConversionFault g_fault = nullptr;
+
+void CheckFault() {
+    if (g_fault != nullptr) g_fault();
+}
+
+// Deliberately unsigned: where wchar_t is a signed 32-bit type a negative element compares as a
+// value above 0x10FFFF and becomes U+FFFD.
+inline uint32_t Unit(wchar_t c) {
+    return static_cast<uint32_t>(c);
+}
+
+struct Step {
+    size_t next;     // input position to continue from
+    size_t written;  // output elements
+};
+
+// Converts the sequences that start in [i, stop); the last one may read up to count.
+Step EncodeUtf8(const wchar_t* in, size_t i, size_t stop, size_t count, char* out) {
+    char* o = out;
+    while (i < stop) {
+        // Eight ASCII elements at a time; the OR-reduction and the narrowing vectorise.
+        while (stop - i >= 8) {
+            uint32_t any = 0;
+            for (size_t k = 0; k < 8; ++k) any |= Unit(in[i + k]);
+            if (any >= 0x80) {
+                while (Unit(in[i]) < 0x80) *o++ = static_cast<char>(in[i++]);
+                break;
+            }
+            for (size_t k = 0; k < 8; ++k) o[k] = static_cast<char>(in[i + k]);
+            o += 8;
+            i += 8;
+        }
+        if (i == stop) break;
+        uint32_t cp = Unit(in[i++]);
+        if (cp < 0x80) {
+            *o++ = static_cast<char>(cp);
+            continue;
+        }
+        if (cp < 0x800) {
+            o[0] = static_cast<char>(0xC0 | (cp >> 6));
+            o[1] = static_cast<char>(0x80 | (cp & 0x3F));
+            o += 2;
+            continue;
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            const bool paired =
+                cp <= 0xDBFF && i < count && Unit(in[i]) >= 0xDC00 && Unit(in[i]) <= 0xDFFF;
+            if (paired) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (Unit(in[i]) - 0xDC00);
+                ++i;
+            } else {
+                cp = kReplacement;
+            }
+        } else if (cp > 0x10FFFF) {
+            cp = kReplacement;
+        }
+        if (cp < 0x800) {
+            o[0] = static_cast<char>(0xC0 | (cp >> 6));
+            o[1] = static_cast<char>(0x80 | (cp & 0x3F));
+            o += 2;
+        } else if (cp < 0x10000) {
+            o[0] = static_cast<char>(0xE0 | (cp >> 12));
+            o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+            o += 3;
+        } else {
+            o[0] = static_cast<char>(0xF0 | (cp >> 18));
+            o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            o[3] = static_cast<char>(0x80 | (cp & 0x3F));
+            o += 4;
+        }
+    }
+    return Step{i, static_cast<size_t>(o - out)};
+}
+
+// Never more units than bytes: a four-byte sequence gives two units, and every ill-formed
+// subpart (at least one byte) gives one U+FFFD.
+Step DecodeUtf8(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out) {
+    wchar_t* o = out;
+    while (i < stop) {
+        while (stop - i >= 8) {
+            uint64_t block;
+            std::memcpy(&block, in + i, sizeof block);
+            const uint64_t high = block & 0x8080808080808080ull;
+            if (high != 0) {
+                // Take the ASCII bytes in front of the first other one in the same go, so that
+                // short ASCII runs between accented letters do not go byte by byte.
+                if constexpr (std::endian::native == std::endian::little) {
+                    const size_t ascii = static_cast<size_t>(std::countr_zero(high)) / 8;
+                    for (size_t k = 0; k < ascii; ++k) o[k] = static_cast<wchar_t>(in[i + k]);
+                    o += ascii;
+                    i += ascii;
+                }
+                break;
+            }
+            for (size_t k = 0; k < 8; ++k) o[k] = static_cast<wchar_t>(in[i + k]);
+            o += 8;
+            i += 8;
+        }
+        if (i == stop) break;
+        const unsigned lead = in[i];
+        if (lead < 0x80) {
+            *o++ = static_cast<wchar_t>(lead);
+            ++i;
+            continue;
+        }
+        // Well-formed two- and three-byte forms, the bulk of non-ASCII text, without the
+        // general walk below.
+        if (lead >= 0xC2 && lead <= 0xDF && count - i >= 2 && (in[i + 1] & 0xC0) == 0x80) {
+            *o++ = static_cast<wchar_t>(((lead & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu));
+            i += 2;
+            continue;
+        }
+        if ((lead & 0xF0) == 0xE0 && count - i >= 3 && (in[i + 1] & 0xC0) == 0x80 &&
+            (in[i + 2] & 0xC0) == 0x80) {
+            const uint32_t value =
+                ((lead & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
+            if (value >= 0x800 && (value < 0xD800 || value > 0xDFFF)) {
+                *o++ = static_cast<wchar_t>(value);
+                i += 3;
+                continue;
+            }
+        }
+        ++i;
+        // The lead byte fixes the length and the range of the first continuation byte, which
+        // excludes overlong forms, surrogates and code points above U+10FFFF.
+        size_t continuations;
+        uint32_t cp;
+        unsigned low = 0x80;
+        unsigned high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            continuations = 1;
+            cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            continuations = 2;
+            cp = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            continuations = 3;
+            cp = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            *o++ = static_cast<wchar_t>(kReplacement);
+            continue;
+        }
+        bool complete = true;
+        for (size_t k = 0; k < continuations; ++k) {
+            // The byte that breaks the sequence is not consumed: it starts the next one.
+            if (i == count || in[i] < low || in[i] > high) {
+                complete = false;
+                break;
+            }
+            cp = (cp << 6) | (in[i++] & 0x3Fu);
+            low = 0x80;
+            high = 0xBF;
+        }
+        if (!complete) {
+            *o++ = static_cast<wchar_t>(kReplacement);
+        } else if (cp >= 0x10000) {
+            cp -= 0x10000;
+            o[0] = static_cast<wchar_t>(0xD800 + (cp >> 10));
+            o[1] = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+            o += 2;
+        } else {
+            *o++ = static_cast<wchar_t>(cp);
+        }
+    }
+    return Step{i, static_cast<size_t>(o - out)};
+}
+
+// kChunkOutput bounds what one chunk writes, including a sequence that runs past its end.
+template <typename Result, size_t kChunkOutput, typename In, typename Convert>
+Result ConvertAll(const In* in, size_t count, size_t worstCase, Convert convert) {
+    typename Result::value_type buffer[kChunkOutput];
+    if (count <= kChunk) return Result(buffer, convert(in, 0, count, count, buffer).written);
+    Result result;
+    result.reserve(worstCase);
+    for (size_t i = 0; i < count;) {
+        const size_t stop = count - i > kChunk ? i + kChunk : count;
+        const Step step = convert(in, i, stop, count, buffer);
+        result.append(buffer, step.written);
+        i = step.next;
+    }
+    if (result.size() < result.capacity() / 2) result.shrink_to_fit();
+    return result;
+}
+
+std::string CauseOf(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "unknown";
+}
+
+size_t DumpLength(size_t units) {
+    return units < kHexDumpLimit ? units : kHexDumpLimit;
+}
+
+}  // namespace
+
+std::wstring HexDump(const uint8_t* bytes, size_t count) {
+    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring text(2 * count, L'0');
+    for (size_t i = 0; i < count; ++i) {
+        text[2 * i] = kDigits[bytes[i] >> 4];
+        text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+void SetConversionFaultForTest(ConversionFault fault) {
+    g_fault = fault;
+}
+
+std::string UTF16StringToUTF8String(const std::wstring& text) {
+    std::exception_ptr failure;
+    try {
+        CheckFault();
+        if (text.size() > std::string().max_size() / kBytesPerElement) {
+            throw std::length_error("UTF-8 result too long");
+        }
+        // A chunk may end inside a surrogate pair: one more element, up to 4 bytes each.
+        return ConvertAll<std::string, (kChunk + 1) * 4>(
+            text.data(), text.size(), text.size() * kBytesPerElement, EncodeUtf8);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Reporting must not turn the fallback into a failure of its own.
+    try {
+        CDiagnostic& channel = TableAChannel();
+        if (channel.IsEnabled()) {
+            const std::string cause = CauseOf(failure);
+            const std::wstring dump =
+                HexDump(reinterpret_cast<const uint8_t*>(text.data()), DumpLength(text.size()));
+            channel.Report(kSourceFile, "BM::UTF16StringToUTF8String", __LINE__,
+                           kUtf16ToUtf8Failure, cause.c_str(), text.c_str(), dump.c_str());
+        }
+    } catch (...) {
+    }
+    return "(?\?\?)";  // escaped: "??)" would read as a trigraph to older compilers
+}
+
+std::wstring UTF8StringToUTF16String(const std::string& text) {
+    std::exception_ptr failure;
+    try {
+        CheckFault();
+        if (text.size() > std::wstring().max_size()) {
+            throw std::length_error("UTF-16 result too long");
+        }
+        // A chunk may end inside a sequence of up to 4 bytes, never more units than bytes.
+        return ConvertAll<std::wstring, kChunk + 3>(
+            reinterpret_cast<const unsigned char*>(text.data()), text.size(), text.size(),
+            DecodeUtf8);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        CDiagnostic& channel = TableAChannel();
+        if (channel.IsEnabled()) {
+            const std::string cause = CauseOf(failure);
+            const std::wstring dump =
+                HexDump(reinterpret_cast<const uint8_t*>(text.data()), DumpLength(text.size()));
+            channel.Report(kSourceFile, "BM::UTF8StringToUTF16String", __LINE__,
+                           kUtf8ToUtf16Failure, cause.c_str(), text.c_str(), dump.c_str());
+        }
+    } catch (...) {
+    }
+    return L"(?\?\?)";
+}
+
+}  // namespace BM

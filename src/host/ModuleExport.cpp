@@ -1,1 +1,24 @@
-// placeholder until this unit is written
+// Compiled only into the shared module: the one export, and the load/unload hooks that stand in
+// for the Windows entry notification.
+#include <portway/BaseObject.h>
+
+#include "host/BaseObject.h"
+#include "host/EntryPoint.h"
+
+extern "C" PORTWAY_API IBaseObject* GetBaseObject() {
+    return &BaseObjectInstance();
+}
+
+#if !defined(_WIN32)
+namespace {
+
+__attribute__((constructor)) void OnModuleLoad() {
+    DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
+}
+
+__attribute__((destructor)) void OnModuleUnload() {
+    DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+}
+
+}  // namespace
+#endif

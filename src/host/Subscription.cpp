@@ -1,1 +1,41 @@
-// placeholder until this unit is written
+#include "host/Subscription.h"
+
+#include <stratum/Stratum.h>
+
+#include "host/PlatformBuffer.h"
+
+namespace CV::DH {
+
+CSubscription::~CSubscription() {
+    if (subscription_ != nullptr) ::DestroySubscription(subscription_);
+    converter_.reset();
+}
+
+bool CSubscription::IsValid() {
+    return subscription_ != nullptr && converter_ != nullptr;
+}
+
+bool CSubscription::FetchPayloads(
+    std::function<bool(CV::IConverter& reader, const uint8_t* accompanying)> callback) {
+    if (subscription_ == nullptr || converter_ == nullptr || !callback) return false;
+    bool delivered = false;
+    for (;;) {
+        uint8_t* accompanying = nullptr;
+        uint8_t* payload = nullptr;
+        const size_t size = ::GetPayloadFromSubscription(subscription_, &accompanying, &payload);
+        // Released in reverse order of declaration: the accompanying buffer first, then the
+        // payload, after the callback and also when it throws.
+        const PlatformBuffer releasePayload(payload);
+        const PlatformBuffer releaseAccompanying(accompanying);
+        if (size != 0 && accompanying != nullptr && payload != nullptr) {
+            // The same converter and record serve every payload; only the bytes change.
+            converter_->GetInputStream()->GetBuffer()->SetData(DataSpan{payload, size});
+            callback(*converter_, accompanying);  // its result does not stop the drain
+            delivered = true;
+        }
+        if (size == 0) break;
+    }
+    return delivered;
+}
+
+}  // namespace CV::DH

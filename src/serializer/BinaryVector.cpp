@@ -1,1 +1,354 @@
-// placeholder until this unit is written
+#include "serializer/BinaryVector.h"
+
+#include <bit>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// The value's little-endian bytes, whatever the host's byte order.
+template <typename T>
+void EncodeLittle(T value, uint8_t* out) {
+    using U = std::make_unsigned_t<T>;
+    auto bits = static_cast<U>(value);
+    for (size_t i = 0; i < sizeof(T); ++i) {
+        out[i] = static_cast<uint8_t>(bits & 0xFF);
+        bits = static_cast<U>(bits >> 8);
+    }
+}
+
+template <typename T>
+T DecodeLittle(const uint8_t* in) {
+    using U = std::make_unsigned_t<T>;
+    U bits = 0;
+    for (size_t i = sizeof(T); i-- > 0;) bits = static_cast<U>((bits << 8) | in[i]);
+    return static_cast<T>(bits);
+}
+
+template <typename T>
+void WriteLittle(CV::IOutputStreamBuffer& buffer, T value) {
+    uint8_t bytes[sizeof(T)];
+    EncodeLittle(value, bytes);
+    buffer.WriteBytes(bytes, sizeof bytes);
+}
+
+template <typename T>
+bool ReadLittle(CV::IInputStreamBuffer& buffer, T& value) {
+    uint8_t bytes[sizeof(T)];
+    if (!buffer.ReadBytes(bytes, sizeof bytes)) return false;
+    value = DecodeLittle<T>(bytes);
+    return true;
+}
+
+// Holds a stream callable so that it is released when the operation returns, on every path
+// (the exception of an empty callable included).
+template <typename F>
+F TakeCallable(F& callable) {
+    F held(std::move(callable));
+    callable = nullptr;
+    return held;
+}
+
+}  // namespace
+
+// ---- CBinaryVectorInput -------------------------------------------------------------------
+
+CBinaryVectorInput::CBinaryVectorInput() : buffer_(&embedded_) {}
+
+CBinaryVectorInput::~CBinaryVectorInput() = default;
+
+void CBinaryVectorInput::SetBuffer(CV::IInputStreamBuffer* buffer) {
+    buffer_ = buffer != nullptr ? buffer : &embedded_;
+}
+
+CV::IInputStreamBuffer* CBinaryVectorInput::GetBuffer() {
+    return buffer_;
+}
+
+size_t CBinaryVectorInput::SetData(const DataSpan& data) {
+    return buffer_->SetData(data);
+}
+
+bool CBinaryVectorInput::BeginObject(const char*, uint32_t& version) {
+    version = 0;
+    if (frames_.empty()) return true;
+    BinaryVectorFrame& frame = frames_.back();
+    if (frame.depth == 0 && frame.remaining == 0) return false;
+    ++frame.depth;
+    return true;
+}
+
+bool CBinaryVectorInput::BeginCollection(const char*, size_t& count) {
+    uint64_t total = 0;
+    if (!ReadLittle(*buffer_, total)) return false;
+    const auto elements = static_cast<size_t>(total);
+    frames_.push_back({elements, elements, 0});
+    count = elements;
+    return true;
+}
+
+bool CBinaryVectorInput::End(size_t) {
+    if (frames_.empty()) return true;
+    BinaryVectorFrame& frame = frames_.back();
+    if (frame.depth == 0) {
+        frames_.pop_back();
+    } else if (frame.remaining != 0) {
+        if (--frame.depth == 0) --frame.remaining;
+    }
+    return true;
+}
+
+size_t CBinaryVectorInput::Remaining() const {
+    const uint8_t* current = buffer_->GetCurrent();
+    const uint8_t* end = buffer_->GetEnd();
+    return current != nullptr && end > current ? static_cast<size_t>(end - current) : 0;
+}
+
+bool CBinaryVectorInput::ReadLength(uint64_t& length) {
+    return ReadLittle(*buffer_, length);
+}
+
+bool CBinaryVectorInput::Read(const char*, std::function<void(const DataSpan&)> consumer) {
+    const auto held = TakeCallable(consumer);
+    uint64_t length = 0;
+    if (!ReadLength(length) || length > Remaining()) return false;
+    DataSpan span;
+    if (length != 0) {
+        span.data = buffer_->GetCurrent();
+        span.size = static_cast<size_t>(length);
+        buffer_->Limit(span.size);
+    }
+    held(span);
+    return true;
+}
+
+bool CBinaryVectorInput::Read(const char*, BM::CDateTime&) {
+    return false;
+}
+
+bool CBinaryVectorInput::Read(const char*, BM::CGuid&) {
+    return false;
+}
+
+bool CBinaryVectorInput::Read(const char*, std::wstring& value) {
+    uint64_t length = 0;
+    if (!ReadLength(length)) return false;
+    if (length == 0) {
+        value.clear();
+        return true;
+    }
+    // Compared as units, not as 2 * length bytes, which would wrap for lengths from 2^63 on.
+    if (length > Remaining() / 2) return false;
+    const auto units = static_cast<size_t>(length);
+    value.resize(units);
+    bool read = false;
+    if constexpr (sizeof(wchar_t) == 2 && std::endian::native == std::endian::little) {
+        read = buffer_->ReadBytes(value.data(), 2 * units);
+    } else {
+        // The 2-byte units land in the front of the string's own storage and are widened in
+        // place from the back, where no unit still to be widened is overwritten.
+        auto* bytes = reinterpret_cast<unsigned char*>(value.data());
+        read = buffer_->ReadBytes(bytes, 2 * units);
+        if (read) {
+            for (size_t i = units; i-- > 0;) {
+                const auto unit = static_cast<uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+                value[i] = static_cast<wchar_t>(unit);
+            }
+        }
+    }
+    if (!read) value.clear();
+    return read;
+}
+
+bool CBinaryVectorInput::Read(const char*, std::string& value) {
+    uint64_t length = 0;
+    if (!ReadLength(length)) return false;
+    if (length == 0) {
+        value.clear();
+        return true;
+    }
+    if (length > Remaining()) return false;
+    value.resize(static_cast<size_t>(length));
+    const bool read = buffer_->ReadBytes(value.data(), value.size());
+    if (!read) value.clear();
+    return read;
+}
+
+bool CBinaryVectorInput::Read(const char*, double& value) {
+    uint64_t bits = 0;
+    if (!ReadLittle(*buffer_, bits)) return false;
+    value = std::bit_cast<double>(bits);
+    return true;
+}
+
+bool CBinaryVectorInput::Read(const char*, float& value) {
+    uint32_t bits = 0;
+    if (!ReadLittle(*buffer_, bits)) return false;
+    value = std::bit_cast<float>(bits);
+    return true;
+}
+
+bool CBinaryVectorInput::Read(const char*, uint64_t& value) {
+    return ReadLittle(*buffer_, value);
+}
+bool CBinaryVectorInput::Read(const char*, int64_t& value) {
+    return ReadLittle(*buffer_, value);
+}
+bool CBinaryVectorInput::Read(const char*, uint32_t& value) {
+    return ReadLittle(*buffer_, value);
+}
+bool CBinaryVectorInput::Read(const char*, int32_t& value) {
+    return ReadLittle(*buffer_, value);
+}
+bool CBinaryVectorInput::Read(const char*, uint16_t& value) {
+    return ReadLittle(*buffer_, value);
+}
+bool CBinaryVectorInput::Read(const char*, int16_t& value) {
+    return ReadLittle(*buffer_, value);
+}
+bool CBinaryVectorInput::Read(const char*, uint8_t& value) {
+    return ReadLittle(*buffer_, value);
+}
+
+bool CBinaryVectorInput::Read(const char*, bool& value) {
+    uint8_t byte = 0;
+    if (!ReadLittle(*buffer_, byte)) return false;
+    // The writer produces only 0 and 1; any other byte is taken as true.
+    value = byte != 0;
+    return true;
+}
+
+// ---- CBinaryVectorOutput ------------------------------------------------------------------
+
+CBinaryVectorOutput::CBinaryVectorOutput() : buffer_(&embedded_) {}
+
+CBinaryVectorOutput::~CBinaryVectorOutput() = default;
+
+void CBinaryVectorOutput::SetTarget(std::vector<uint8_t>* target) {
+    buffer_->SetTarget(target);
+    frames_.clear();
+}
+
+void CBinaryVectorOutput::SetBuffer(CV::IOutputStreamBuffer* buffer) {
+    buffer_ = buffer != nullptr ? buffer : &embedded_;
+    frames_.clear();
+}
+
+CV::IOutputStreamBuffer* CBinaryVectorOutput::GetBuffer() {
+    return buffer_;
+}
+
+bool CBinaryVectorOutput::BeginObject(const char*, uint32_t) {
+    if (frames_.empty()) return true;
+    BinaryVectorFrame& frame = frames_.back();
+    if (frame.depth == 0 && frame.remaining == 0) return false;  // every element already written
+    ++frame.depth;
+    return true;
+}
+
+bool CBinaryVectorOutput::BeginCollection(const char*, size_t count) {
+    WriteLittle(*buffer_, static_cast<uint64_t>(count));
+    frames_.push_back({count, count, 0});
+    return true;
+}
+
+bool CBinaryVectorOutput::End(size_t count) {
+    if (frames_.empty()) return true;
+    BinaryVectorFrame& frame = frames_.back();
+    if (frame.depth == 0) {
+        const BinaryVectorFrame closed = frame;
+        frames_.pop_back();
+        return count == 0 || (closed.remaining == 0 && closed.total == count);
+    }
+    if (frame.remaining == 0) return false;
+    if (--frame.depth == 0) --frame.remaining;
+    return true;
+}
+
+void CBinaryVectorOutput::Write(const char*, std::function<const DataSpan&()> producer) {
+    const auto held = TakeCallable(producer);
+    const DataSpan& span = held();
+    // A span without bytes behind it is written as empty rather than read through.
+    const size_t size = span.data != nullptr ? span.size : 0;
+    WriteLittle(*buffer_, static_cast<uint64_t>(size));
+    if (size != 0) buffer_->WriteBytes(span.data, size);
+}
+
+void CBinaryVectorOutput::Write(const char*, const BM::CDateTime&) {}
+
+void CBinaryVectorOutput::Write(const char*, const BM::CGuid&) {}
+
+void CBinaryVectorOutput::Write(const char*, const std::wstring& value) {
+    using Unit = std::make_unsigned_t<wchar_t>;
+    auto codeOf = [](wchar_t element) { return static_cast<uint32_t>(static_cast<Unit>(element)); };
+    size_t units = 0;
+    for (const wchar_t element : value) {
+        const uint32_t code = codeOf(element);
+        units += code > 0xFFFF && code <= 0x10FFFF ? 2 : 1;
+    }
+    WriteLittle(*buffer_, static_cast<uint64_t>(units));
+
+    // Encoded a chunk at a time, so that a long text costs few buffer calls.
+    uint8_t chunk[4096];
+    size_t used = 0;
+    auto put = [&](uint32_t unit) {
+        chunk[used++] = static_cast<uint8_t>(unit & 0xFF);
+        chunk[used++] = static_cast<uint8_t>(unit >> 8);
+    };
+    for (const wchar_t element : value) {
+        if (used > sizeof chunk - 4) {
+            buffer_->WriteBytes(chunk, used);
+            used = 0;
+        }
+        const uint32_t code = codeOf(element);
+        if (code <= 0xFFFF) {
+            put(code);
+        } else if (code <= 0x10FFFF) {  // a UTF-32 element from the host: keep it whole
+            put(0xD800 + ((code - 0x10000) >> 10));
+            put(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            put(0xFFFD);
+        }
+    }
+    if (used != 0) buffer_->WriteBytes(chunk, used);
+}
+
+void CBinaryVectorOutput::Write(const char*, const std::string& value) {
+    WriteLittle(*buffer_, static_cast<uint64_t>(value.size()));
+    if (!value.empty()) buffer_->WriteBytes(value.data(), value.size());
+}
+
+void CBinaryVectorOutput::Write(const char*, double value) {
+    WriteLittle(*buffer_, std::bit_cast<uint64_t>(value));
+}
+
+void CBinaryVectorOutput::Write(const char*, float value) {
+    WriteLittle(*buffer_, std::bit_cast<uint32_t>(value));
+}
+
+void CBinaryVectorOutput::Write(const char*, uint64_t value) {
+    WriteLittle(*buffer_, value);
+}
+void CBinaryVectorOutput::Write(const char*, int64_t value) {
+    WriteLittle(*buffer_, value);
+}
+void CBinaryVectorOutput::Write(const char*, uint32_t value) {
+    WriteLittle(*buffer_, value);
+}
+void CBinaryVectorOutput::Write(const char*, int32_t value) {
+    WriteLittle(*buffer_, value);
+}
+void CBinaryVectorOutput::Write(const char*, uint16_t value) {
+    WriteLittle(*buffer_, value);
+}
+void CBinaryVectorOutput::Write(const char*, int16_t value) {
+    WriteLittle(*buffer_, value);
+}
+
+void CBinaryVectorOutput::Write(const char*, uint8_t value) {
+    buffer_->WriteByte(static_cast<char>(value));
+}
+
+void CBinaryVectorOutput::Write(const char*, bool value) {
+    buffer_->WriteByte(value ? '\x01' : '\x00');
+}

@@ -1,1 +1,190 @@
-// placeholder until this unit is written
+#include "serializer/JsonInputStream.h"
+
+#include <utility>
+
+#include <portway/Strings.h>
+
+#include "foundation/Diagnostics.h"
+#include "foundation/SerializerCodes.h"
+#include "json/JsonScanner.h"
+
+namespace {
+
+constexpr char kSourceFile[] = "CVAbstractionLayer/NativeTools/Serializer/JSonInputStream";
+
+bool Wanted() {
+    return BM::Diag::IsMessageEnabled(BM::Diag::kErrorLevel);
+}
+
+DiagLocation At(const char* function, unsigned int line) {
+    return DiagLocation{kSourceFile, function, line};
+}
+
+// Item names reach the messages in wide form; a null name shows as the empty one.
+std::wstring WideName(const char* name) {
+    return name == nullptr ? std::wstring() : BM::UTF8StringToUTF16String(name);
+}
+
+void ReportCannotGet(unsigned int line, const wchar_t* typeName, const char* name) {
+    if (!Wanted()) return;
+    BM::Diag::ReportMessageArgs(At("CJsonInputStream::Read", line), BM::Diag::kErrorLevel,
+                                SerializerCode::kCannotGetValue, typeName, WideName(name).c_str());
+}
+
+void ReportNoContainer(unsigned int line) {
+    if (!Wanted()) return;
+    BM::Diag::ReportMessageArgs(At("CJsonInputStream::Read", line), BM::Diag::kErrorLevel,
+                                SerializerCode::kNoContainer);
+}
+
+}  // namespace
+
+CJsonInputStream::CJsonInputStream() : buffer_(&embedded_) {}
+
+CJsonInputStream::~CJsonInputStream() = default;
+
+void CJsonInputStream::SetBuffer(CV::IInputStreamBuffer* buffer) {
+    buffer_ = buffer != nullptr ? buffer : &embedded_;
+}
+
+CV::IInputStreamBuffer* CJsonInputStream::GetBuffer() {
+    return buffer_;
+}
+
+size_t CJsonInputStream::SetData(const DataSpan& data) {
+    return buffer_->SetData(data);
+}
+
+CJsonValue* CJsonInputStream::FindValue(const char* name) {
+    if (current_ != nullptr) return current_->FindItem(name);
+    // Nothing open: the buffer holds a new document (or the same one, read again).
+    root_.reset();
+    CJsonScanner scanner;
+    root_ = scanner.Scan(reinterpret_cast<const char*>(buffer_->GetBegin()), buffer_->GetSize());
+    return root_.get();
+}
+
+bool CJsonInputStream::BeginObject(const char* name, uint32_t& version) {
+    CJsonValue* found = FindValue(name);
+    if (found != nullptr && found->GetKind() == CJsonValue::kObject) {
+        current_ = found;
+        version = found->GetVersion();
+        return true;
+    }
+    version = 0;
+    if (Wanted()) {
+        BM::Diag::ReportMessageArgs(At("CJsonInputStream::BeginObject", __LINE__),
+                                    BM::Diag::kErrorLevel, SerializerCode::kUnknownObject,
+                                    WideName(name).c_str());
+    }
+    return false;
+}
+
+bool CJsonInputStream::BeginCollection(const char* name, size_t& count) {
+    CJsonValue* found = FindValue(name);
+    if (found != nullptr && found->GetKind() == CJsonValue::kArray) {
+        auto* array = static_cast<CJsonArray*>(found);
+        array->ResetReadIndex();
+        current_ = array;
+        count = array->GetItemCount();
+        return true;
+    }
+    count = 0;
+    if (Wanted()) {
+        BM::Diag::ReportMessageArgs(At("CJsonInputStream::BeginCollection", __LINE__),
+                                    BM::Diag::kErrorLevel, SerializerCode::kUnknownArray,
+                                    WideName(name).c_str());
+    }
+    return false;
+}
+
+bool CJsonInputStream::End(size_t) {
+    if (current_ != nullptr) current_ = current_->GetParent();
+    return true;
+}
+
+bool CJsonInputStream::Read(const char* name, std::function<void(const DataSpan&)> consumer) {
+    // The consumer is released before returning on every path.
+    auto owned = std::move(consumer);
+    if (current_ == nullptr) {
+        ReportNoContainer(__LINE__);
+        return false;
+    }
+    if (current_->GetItemSerializedData(name, std::move(owned))) return true;
+    ReportCannotGet(__LINE__, L"serialized data", name);
+    return false;
+}
+
+template <typename T>
+bool CJsonInputStream::ReadText(const char* name, T& value, const wchar_t* typeName) {
+    value.SetNull();
+    if (current_ == nullptr) {
+        ReportNoContainer(__LINE__);
+        return false;
+    }
+    std::wstring text;
+    if (!current_->GetItem(name, text)) {
+        ReportCannotGet(__LINE__, typeName, name);
+        return false;
+    }
+    // A text that does not parse leaves the empty value: finding the member is what counts.
+    if (!text.empty()) value.Parse(text);
+    return true;
+}
+
+bool CJsonInputStream::Read(const char* name, BM::CDateTime& value) {
+    return ReadText(name, value, kDateTimeTypeName);
+}
+
+bool CJsonInputStream::Read(const char* name, BM::CGuid& value) {
+    return ReadText(name, value, L"GUID");
+}
+
+template <typename T>
+bool CJsonInputStream::ReadPlain(const char* name, T& value, const wchar_t* typeName) {
+    if (current_ == nullptr) {
+        value = T();
+        ReportNoContainer(__LINE__);
+        return false;
+    }
+    if (current_->GetItem(name, value)) return true;
+    ReportCannotGet(__LINE__, typeName, name);
+    return false;
+}
+
+bool CJsonInputStream::Read(const char* name, std::wstring& value) {
+    return ReadPlain(name, value, L"string");
+}
+bool CJsonInputStream::Read(const char* name, std::string& value) {
+    return ReadPlain(name, value, L"string");
+}
+bool CJsonInputStream::Read(const char* name, double& value) {
+    return ReadPlain(name, value, L"double");
+}
+bool CJsonInputStream::Read(const char* name, float& value) {
+    return ReadPlain(name, value, L"float");
+}
+bool CJsonInputStream::Read(const char* name, uint64_t& value) {
+    return ReadPlain(name, value, L"std::uint64_t");
+}
+bool CJsonInputStream::Read(const char* name, int64_t& value) {
+    return ReadPlain(name, value, L"std::int64_t");
+}
+bool CJsonInputStream::Read(const char* name, uint32_t& value) {
+    return ReadPlain(name, value, L"std::uint32_t");
+}
+bool CJsonInputStream::Read(const char* name, int32_t& value) {
+    return ReadPlain(name, value, L"std::int32_t");
+}
+bool CJsonInputStream::Read(const char* name, uint16_t& value) {
+    return ReadPlain(name, value, L"std::uint16_t");
+}
+bool CJsonInputStream::Read(const char* name, int16_t& value) {
+    return ReadPlain(name, value, L"std::int16_t");
+}
+bool CJsonInputStream::Read(const char* name, uint8_t& value) {
+    return ReadPlain(name, value, L"std::uint8_t");
+}
+bool CJsonInputStream::Read(const char* name, bool& value) {
+    return ReadPlain(name, value, L"boolean");
+}

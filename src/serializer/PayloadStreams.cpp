@@ -1,1 +1,89 @@
-// placeholder until this unit is written
+#include "serializer/PayloadStreams.h"
+
+namespace {
+
+constexpr char kPackageVersion[] = "PackageVersion";
+constexpr char kCreationTimestamp[] = "CreationTimestamp";
+constexpr char kConversationId[] = "ConversationId";
+constexpr char kClientId[] = "ClientId";
+constexpr char kFlags[] = "Flags";
+constexpr char kContent[] = "Content";
+
+}  // namespace
+
+CPayloadHeader::~CPayloadHeader() = default;
+
+CPayloadOutputStream::CPayloadOutputStream() = default;
+CPayloadOutputStream::~CPayloadOutputStream() = default;
+
+bool CPayloadOutputStream::BeginObject(const char* name, uint32_t version) {
+    if (depth_ != 0) {
+        if (!CJsonOutputStream::BeginObject(name, version)) return false;
+        ++depth_;
+        return true;
+    }
+    // Version 0 at the top level writes the brace alone: the envelope has no "Version".
+    if (!CJsonOutputStream::BeginObject(name, 0)) return false;
+    Write(kPackageVersion, header_.packageVersion);
+    Write(kCreationTimestamp, header_.creationTimestamp);
+    Write(kConversationId, header_.conversationId);
+    Write(kClientId, header_.clientId);
+    Write(kFlags, header_.flags);
+    if (!CJsonOutputStream::BeginObject(kContent, version)) return false;
+    depth_ = 1;
+    return true;
+}
+
+bool CPayloadOutputStream::BeginCollection(const char* name, size_t count) {
+    if (!CJsonOutputStream::BeginCollection(name, count)) return false;
+    ++depth_;
+    return true;
+}
+
+bool CPayloadOutputStream::End(size_t count) {
+    if (depth_ == 0) return CJsonOutputStream::End(count);  // nothing of ours is open
+    --depth_;
+    if (depth_ != 0) return CJsonOutputStream::End(count);
+    return CJsonOutputStream::End(count) && CJsonOutputStream::End(count);
+}
+
+CPayloadInputStream::CPayloadInputStream() = default;
+CPayloadInputStream::~CPayloadInputStream() = default;
+
+bool CPayloadInputStream::BeginObject(const char* name, uint32_t& version) {
+    if (depth_ != 0) {
+        if (!CJsonInputStream::BeginObject(name, version)) return false;
+        ++depth_;
+        return true;
+    }
+    if (!CJsonInputStream::BeginObject(name, version)) return false;
+    // Read into a copy, so the header always describes the last envelope that was accepted.
+    CPayloadHeader header;
+    const bool entered = Read(kPackageVersion, header.packageVersion) &&
+                         Read(kCreationTimestamp, header.creationTimestamp) &&
+                         Read(kConversationId, header.conversationId) &&
+                         Read(kClientId, header.clientId) && Read(kFlags, header.flags) &&
+                         CJsonInputStream::BeginObject(kContent, version);
+    if (!entered) {
+        version = 0;
+        CJsonInputStream::End(0);  // back out of the envelope, so the next payload parses anew
+        return false;
+    }
+    header_ = header;
+    depth_ = 1;
+    return true;
+}
+
+bool CPayloadInputStream::BeginCollection(const char* name, size_t& count) {
+    if (!CJsonInputStream::BeginCollection(name, count)) return false;
+    ++depth_;
+    return true;
+}
+
+bool CPayloadInputStream::End(size_t count) {
+    if (depth_ != 0) {
+        --depth_;
+        if (depth_ == 0) CJsonInputStream::End(count);  // from "Content" to the envelope
+    }
+    return CJsonInputStream::End(count);
+}

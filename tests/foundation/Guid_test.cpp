@@ -1,1 +1,196 @@
-// placeholder until these tests are written
+#include <portway/Guid.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using BM::CGuid;
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kSample = {0xcd, 0xab, 0x23, 0x01, 0x67, 0x45, 0xef, 0x89,
+                       0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+constexpr const wchar_t* kSampleText = L"0123abcd-4567-89ef-0123-456789abcdef";
+
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+static_assert(std::is_polymorphic_v<CGuid>);
+static_assert(sizeof(CGuid) == sizeof(void*) + sizeof(Bytes), "host layout: vptr, bytes");
+
+TEST(Guid, EmptyGuidPrintsAsAllZeros) {
+    const CGuid empty;
+    EXPECT_TRUE(empty.IsNull());
+    EXPECT_TRUE(empty.GetBytes().empty());
+    const wchar_t* plain = L"00000000-0000-0000-0000-000000000000";
+    const wchar_t* braced = L"{00000000-0000-0000-0000-000000000000}";
+    EXPECT_EQ(empty.ToString(false, false), plain);
+    EXPECT_EQ(empty.ToString(false, true), plain);
+    EXPECT_EQ(empty.ToString(true, false), braced);
+    EXPECT_EQ(empty.ToString(true, true), braced);
+
+    CGuid odd;  // any byte count but 16 is empty
+    odd.SetBytes(Bytes(15, 0x11));
+    EXPECT_TRUE(odd.IsNull());
+    EXPECT_EQ(odd.ToString(), plain);
+}
+
+TEST(Guid, PrintsTheFourForms) {
+    CGuid guid;
+    guid.SetBytes(kSample);
+    EXPECT_FALSE(guid.IsNull());
+    EXPECT_EQ(guid.ToString(false, false), L"0123abcd-4567-89ef-0123-456789abcdef");
+    EXPECT_EQ(guid.ToString(true, false), L"{0123abcd-4567-89ef-0123-456789abcdef}");
+    EXPECT_EQ(guid.ToString(true, true), L"{0123ABCD-4567-89EF-0123-456789ABCDEF}");
+    EXPECT_EQ(guid.ToString(false, true), L"0123ABCD-4567-89EF-0123-456789ABCDEF");
+}
+
+struct ParseCase {
+    const wchar_t* text;
+    Bytes expected;  // empty: the empty GUID
+};
+
+std::ostream& operator<<(std::ostream& out, const ParseCase& c) {
+    return out << '"' << Narrow(c.text) << '"';
+}
+
+TEST(Guid, ParsesUnderScanfRules) {
+    const Bytes zeros(16, 0);
+    const ParseCase cases[] = {
+        {kSampleText, kSample},
+        {L"0123ABCD-4567-89EF-0123-456789ABCDEF", kSample},
+        {L"{0123abcd-4567-89ef-0123-456789abcdef}", kSample},
+        {L"{0123AbCd-4567-89eF-0123-456789aBcDeF}", kSample},
+        {L"00000000-0000-0000-0000-000000000000", zeros},
+        // a "0x" prefix, white space and a sign count towards a field's width
+        {L"0x23abcd-4567-89ef-0123-456789abcdef",
+         {0xcd, 0xab, 0x23, 0, 0x67, 0x45, 0xef, 0x89, 1, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd,
+          0xef}},
+        {L" 123abcd-4567-89ef-0123-456789abcdef",
+         {0xcd, 0xab, 0x23, 1, 0x67, 0x45, 0xef, 0x89, 1, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd,
+          0xef}},
+        {L"-0000001-4567-89ef-0123-456789abcdef",
+         {0xff, 0xff, 0xff, 0xff, 0x67, 0x45, 0xef, 0x89, 1, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd,
+          0xef}},
+        {L"0123abcd--001-89ef-0123-456789abcdef",
+         {0xcd, 0xab, 0x23, 1, 0xff, 0xff, 0xef, 0x89, 1, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd,
+          0xef}},
+        // nothing after the last field is examined, and a field may end early
+        {L"0123abcd-4567-89ef-0123-456789abcdeX",
+         {0xcd, 0xab, 0x23, 1, 0x67, 0x45, 0xef, 0x89, 1, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xe}},
+        {L"+0123abcd-4567-89ef-0123-456789abcde", {}},   // "+0123abc", then "d" for "-"
+        {L"{0123abcd-4567-89ef-0123-456789abcdef", {}},  // 37 characters
+        {L"0123abcd-4567-89ef-0123-456789abcdef0", {}},
+        {L"0123abcd-4567-89ef-0123-456789abcde", {}},
+        {L"{0123abcd-4567-89ef-0123-456789abcdef)", {}},
+        {L"(0123abcd-4567-89ef-0123-456789abcdef}", {}},
+        {L"0123abcd-4567-89ef-0123-456789abcdef}}", {}},
+        {L"0123abcg-4567-89ef-0123-456789abcdef", {}},
+        {L"0123abcd-4567-89ef-0123-4567g9abcdef", {}},
+        {L"0123abcd_4567-89ef-0123-456789abcdef", {}},
+        {L"0123abcd-4567-89ef-0123+456789abcdef", {}},
+        {L"", {}},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c);
+        CGuid guid;
+        guid.SetBytes(kSample);  // a failed parse must not keep the old value
+        guid.Parse(c.text);
+        EXPECT_EQ(guid.GetBytes(), c.expected);
+        EXPECT_EQ(guid.IsNull(), c.expected.empty());
+    }
+}
+
+TEST(Guid, ParseAgreesWithWideScanfOnMutatedTexts) {
+    // The C library's swscanf is the reference for the scanning rules: each text is a valid one
+    // with a few characters replaced by ones that matter to scanf.
+    const std::wstring seeds[] = {L"0123abcd-4567-89ef-0123-456789abcdef",
+                                  L"{0123ABCD-4567-89EF-0123-456789ABCDEF}"};
+    const wchar_t alphabet[] = L"0123456789abcdefABCDEF+- \txXg{}";
+    std::mt19937 random(4122);
+    for (int i = 0; i < 50000; ++i) {
+        std::wstring text = seeds[i % 2];
+        for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) {
+            text[random() % text.size()] = alphabet[random() % (std::size(alphabet) - 1)];
+        }
+        Bytes expected;
+        const bool braced = text.front() == L'{';
+        if (text.size() == 36 || (braced && text.back() == L'}')) {
+            unsigned first = 0;
+            unsigned short second = 0, third = 0;
+            unsigned char b[8] = {};
+            const int read = std::swscanf(
+                text.c_str(),
+                braced ? L"{%08x-%04hx-%04hx-%02hhx%02hhx-%02hhx%02hhx%02hhx%02hhx%02hhx%02hhx}"
+                       : L"%08x-%04hx-%04hx-%02hhx%02hhx-%02hhx%02hhx%02hhx%02hhx%02hhx%02hhx",
+                &first, &second, &third, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7]);
+            if (read == 11) {
+                expected = {static_cast<uint8_t>(first),       static_cast<uint8_t>(first >> 8),
+                            static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 24),
+                            static_cast<uint8_t>(second),      static_cast<uint8_t>(second >> 8),
+                            static_cast<uint8_t>(third),       static_cast<uint8_t>(third >> 8)};
+                expected.insert(expected.end(), b, b + 8);
+            }
+        }
+        CGuid actual;
+        actual.Parse(text);
+        ASSERT_EQ(actual.GetBytes(), expected) << Narrow(text);
+    }
+}
+
+TEST(Guid, RoundTripsThroughEveryForm) {
+    CGuid original;
+    original.SetBytes(kSample);
+    for (const bool braces : {false, true}) {
+        for (const bool uppercase : {false, true}) {
+            CGuid copy;
+            copy.Parse(original.ToString(braces, uppercase));
+            EXPECT_EQ(copy, original) << braces << uppercase;
+        }
+    }
+    CGuid zeros;
+    zeros.Parse(L"00000000-0000-0000-0000-000000000000");
+    EXPECT_FALSE(zeros.IsNull());
+    EXPECT_EQ(zeros.ToString(), L"00000000-0000-0000-0000-000000000000");
+}
+
+TEST(Guid, CopiesAndEmptiesKeepingCapacity) {
+    CGuid guid;
+    guid.SetBytes(kSample);
+    CGuid copy(guid);
+    EXPECT_EQ(copy, guid);
+    CGuid& self = copy;
+    copy = self;
+    EXPECT_EQ(copy.GetBytes(), kSample);
+    const size_t capacity = copy.GetBytes().capacity();
+    copy.SetNull();
+    EXPECT_TRUE(copy.IsNull());
+    EXPECT_EQ(copy.GetBytes().capacity(), capacity);
+    EXPECT_EQ(guid.GetBytes(), kSample);
+    guid = copy;
+    EXPECT_TRUE(guid.IsNull());
+}
+
+TEST(Guid, GeneratesDistinctVersionFourGuids) {
+    std::set<Bytes> seen;
+    for (int i = 0; i < 100; ++i) {
+        const CGuid guid(true);
+        ASSERT_FALSE(guid.IsNull());
+        const std::wstring text = guid.ToString();
+        EXPECT_EQ(text[14], L'4') << Narrow(text);  // version
+        EXPECT_NE(std::wstring(L"89ab").find(text[19]), std::wstring::npos)
+            << Narrow(text);  // variant
+        EXPECT_TRUE(seen.insert(guid.GetBytes()).second) << Narrow(text);
+    }
+}
+
+}  // namespace

@@ -1,1 +1,410 @@
-// placeholder until these tests are written
+#include "serializer/JsonInputStream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "json/Reports.h"
+#include "support/RecordingOutput.h"
+#include "support/VtableSlot.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using test::InterfaceSlot;
+
+constexpr char kStream[] = "~/JSonInputStream ";
+
+std::string Line(const std::string& rest) {
+    return kStream + rest;
+}
+
+TEST(JsonInputStreamSlots, OverridesSitInTheInterfaceSlots) {
+    using S = CJsonInputStream;
+    EXPECT_EQ(InterfaceSlot(&S::SetBuffer), 1);
+    EXPECT_EQ(InterfaceSlot(&S::GetBuffer), 2);
+    EXPECT_EQ(InterfaceSlot(&S::SetData), 3);
+    EXPECT_EQ(InterfaceSlot(&S::BeginObject), 4);
+    EXPECT_EQ(InterfaceSlot(&S::BeginCollection), 5);
+    EXPECT_EQ(InterfaceSlot(&S::End), 6);
+    EXPECT_EQ(
+        InterfaceSlot(
+            static_cast<bool (S::*)(const char*, std::function<void(const DataSpan&)>)>(&S::Read)),
+        7);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, BM::CDateTime&)>(&S::Read)), 8);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, BM::CGuid&)>(&S::Read)), 9);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, std::wstring&)>(&S::Read)), 10);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, std::string&)>(&S::Read)), 11);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, double&)>(&S::Read)), 12);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, float&)>(&S::Read)), 13);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, uint64_t&)>(&S::Read)), 14);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, int64_t&)>(&S::Read)), 15);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, uint32_t&)>(&S::Read)), 16);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, int32_t&)>(&S::Read)), 17);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, uint16_t&)>(&S::Read)), 18);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, int16_t&)>(&S::Read)), 19);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, uint8_t&)>(&S::Read)), 20);
+    EXPECT_EQ(InterfaceSlot(static_cast<bool (S::*)(const char*, bool&)>(&S::Read)), 21);
+}
+
+class JsonInputStreamTest : public ::testing::Test {
+protected:
+    // The stream reads the text in place, so the fixture keeps it alive.
+    void Load(std::string text) {
+        texts_.push_back(std::make_unique<std::string>(std::move(text)));
+        const std::string& kept = *texts_.back();
+        stream_.SetData(DataSpan{reinterpret_cast<const uint8_t*>(kept.data()), kept.size()});
+    }
+    Lines Reports() const { return test::Render(diagnostics_.output.calls); }
+
+    test::ScopedDiagnostics diagnostics_;
+    CJsonInputStream stream_;
+    std::vector<std::unique_ptr<std::string>> texts_;
+};
+
+// Each plain read of a missing member fails with code 3 naming its type, and clears its output.
+TEST_F(JsonInputStreamTest, FailedReadsNameTheirTypeAndClearTheOutput) {
+    Load(R"({"n":1})");
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject("root", version));
+
+    std::wstring wide = L"x";
+    std::string narrow = "x";
+    double d = 1;
+    float f = 1;
+    uint64_t u64 = 1;
+    int64_t i64 = 1;
+    uint32_t u32 = 1;
+    int32_t i32 = 1;
+    uint16_t u16 = 1;
+    int16_t i16 = 1;
+    uint8_t u8 = 1;
+    bool b = true;
+    BM::CGuid guid(true);
+    BM::CDateTime time(true);
+    EXPECT_FALSE(stream_.Read("m", [](const DataSpan&) {}));
+    EXPECT_FALSE(stream_.Read("m", time));
+    EXPECT_FALSE(stream_.Read("m", guid));
+    EXPECT_FALSE(stream_.Read("m", wide));
+    EXPECT_FALSE(stream_.Read("n", narrow));  // present, but a number is no string
+    EXPECT_FALSE(stream_.Read("m", d));
+    EXPECT_FALSE(stream_.Read("m", f));
+    EXPECT_FALSE(stream_.Read("m", u64));
+    EXPECT_FALSE(stream_.Read("m", i64));
+    EXPECT_FALSE(stream_.Read("m", u32));
+    EXPECT_FALSE(stream_.Read("m", i32));
+    EXPECT_FALSE(stream_.Read("m", u16));
+    EXPECT_FALSE(stream_.Read("m", i16));
+    EXPECT_FALSE(stream_.Read("m", u8));
+    EXPECT_FALSE(stream_.Read("m", b));
+    EXPECT_EQ(Reports(),
+              (Lines{
+                  Line("CJsonInputStream::Read 3: Can't get [serialized data] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [BM::CDateTime] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [GUID] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [string] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [string] value for item [n]"),
+                  Line("CJsonInputStream::Read 3: Can't get [double] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [float] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [std::uint64_t] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [std::int64_t] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [std::uint32_t] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [std::int32_t] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [std::uint16_t] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [std::int16_t] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [std::uint8_t] value for item [m]"),
+                  Line("CJsonInputStream::Read 3: Can't get [boolean] value for item [m]"),
+              }));
+    EXPECT_EQ(wide, L"");
+    EXPECT_EQ(narrow, "");
+    EXPECT_EQ(d, 0.0);
+    EXPECT_EQ(f, 0.0f);
+    EXPECT_EQ(u64 + static_cast<uint64_t>(i64) + u32 + static_cast<uint32_t>(i32) + u16 +
+                  static_cast<uint16_t>(i16) + u8,
+              0u);
+    EXPECT_FALSE(b);
+    EXPECT_TRUE(guid.IsNull());
+    EXPECT_TRUE(time.IsNull());
+}
+
+TEST_F(JsonInputStreamTest, ReadsBeforeTheFirstBeginObjectFailWithCode2) {
+    Load(R"({"a":1})");
+    uint32_t number = 5;
+    std::string text = "x";
+    BM::CGuid guid(true);
+    BM::CDateTime time(true);
+    auto token = std::make_shared<int>(0);
+    bool called = false;
+    EXPECT_FALSE(stream_.Read("a", number));
+    EXPECT_FALSE(stream_.Read("a", text));
+    EXPECT_FALSE(stream_.Read("a", guid));
+    EXPECT_FALSE(stream_.Read("a", time));
+    EXPECT_FALSE(stream_.Read("a", [&called, token](const DataSpan&) { called = true; }));
+    EXPECT_EQ(number, 0u);
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(guid.IsNull());
+    EXPECT_TRUE(time.IsNull());
+    EXPECT_FALSE(called);
+    EXPECT_EQ(token.use_count(), 1) << "the consumer is released";
+    EXPECT_EQ(
+        Reports(),
+        Lines(5, Line("CJsonInputStream::Read 2: No JSON object or JSON container selected!")));
+}
+
+TEST_F(JsonInputStreamTest, FirstBeginObjectEntersTheRootWhateverItsName) {
+    Load(R"({"a":1})");
+    uint32_t version = 0;
+    EXPECT_TRUE(stream_.BeginObject("not in the document", version));
+    EXPECT_EQ(version, 1u);
+    int32_t a = 0;
+    EXPECT_TRUE(stream_.Read("a", a));
+    EXPECT_EQ(a, 1);
+    EXPECT_TRUE(stream_.End(0));
+
+    Load(R"({"Version":7,"b":2})");
+    EXPECT_TRUE(stream_.BeginObject(nullptr, version));
+    EXPECT_EQ(version, 7u);
+    EXPECT_EQ(Reports(), Lines{});
+}
+
+TEST_F(JsonInputStreamTest, CollectionAsTheFirstCallParsesAndFails) {
+    Load(R"({"items":[1]})");
+    size_t count = 9;
+    EXPECT_FALSE(stream_.BeginCollection("items", count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(Reports(),
+              Lines{Line("CJsonInputStream::BeginCollection 1: [items] does not specifiy a known "
+                         "array in the current JSON level")});
+    // Nothing was entered: reads still see no container.
+    uint32_t value = 0;
+    EXPECT_FALSE(stream_.Read("items", value));
+}
+
+TEST_F(JsonInputStreamTest, TypedReadsConvertMembers) {
+    Load(R"({"w":"caf\u00e9","s":"x","d":-2.5,"f":0.5,"u64":18446744073709551615,)"
+         R"("i64":-9223372036854775808,"u32":4294967295,"i32":-5,"u16":65535,"i16":-32768,)"
+         R"("u8":255,"b":TRUE,"n":null,)"
+         R"("g":"0123ABCD-4567-89EF-0123-456789ABCDEF","t":"2024-02-29T12:34:56.1234567Z",)"
+         R"("tq":"\"2024-02-29T12:34:56.1234567Z\"","tbad":"yesterday","gempty":""})");
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject("x", version));
+    std::wstring wide;
+    std::string narrow;
+    double d = 0;
+    float f = 0;
+    uint64_t u64 = 0;
+    int64_t i64 = 0;
+    uint32_t u32 = 0;
+    int32_t i32 = 0;
+    uint16_t u16 = 0;
+    int16_t i16 = 0;
+    uint8_t u8 = 0;
+    bool b = false;
+    EXPECT_TRUE(stream_.Read("w", wide));
+    EXPECT_EQ(wide, L"caf\u00e9");
+    EXPECT_TRUE(stream_.Read("s", narrow));
+    EXPECT_EQ(narrow, "x");
+    EXPECT_TRUE(stream_.Read("n", narrow));  // null reads as the empty string
+    EXPECT_EQ(narrow, "");
+    EXPECT_TRUE(stream_.Read("d", d));
+    EXPECT_EQ(d, -2.5);
+    EXPECT_TRUE(stream_.Read("f", f));
+    EXPECT_EQ(f, 0.5f);
+    EXPECT_TRUE(stream_.Read("u64", u64));
+    EXPECT_EQ(u64, UINT64_MAX);
+    EXPECT_TRUE(stream_.Read("i64", i64));
+    EXPECT_EQ(i64, INT64_MIN);
+    EXPECT_TRUE(stream_.Read("u32", u32));
+    EXPECT_EQ(u32, UINT32_MAX);
+    EXPECT_TRUE(stream_.Read("i32", i32));
+    EXPECT_EQ(i32, -5);
+    EXPECT_TRUE(stream_.Read("u16", u16));
+    EXPECT_EQ(u16, 65535);
+    EXPECT_TRUE(stream_.Read("i16", i16));
+    EXPECT_EQ(i16, -32768);
+    EXPECT_TRUE(stream_.Read("u8", u8));
+    EXPECT_EQ(u8, 255);
+    EXPECT_TRUE(stream_.Read("b", b));
+    EXPECT_TRUE(b);
+
+    BM::CGuid guid;
+    EXPECT_TRUE(stream_.Read("g", guid));
+    EXPECT_EQ(guid.ToString(), L"0123abcd-4567-89ef-0123-456789abcdef");
+    EXPECT_TRUE(stream_.Read("gempty", guid));
+    EXPECT_TRUE(guid.IsNull());
+    EXPECT_TRUE(stream_.Read("tbad", guid));  // found, but not a GUID
+    EXPECT_TRUE(guid.IsNull());
+
+    BM::CDateTime time;
+    EXPECT_TRUE(stream_.Read("t", time));
+    EXPECT_EQ(time.ToString(), L"2024-02-29T12:34:56.1234567Z");
+    BM::CDateTime quoted;
+    EXPECT_TRUE(stream_.Read("tq", quoted));
+    EXPECT_EQ(quoted, time);
+    EXPECT_TRUE(stream_.Read("tbad", time));
+    EXPECT_TRUE(time.IsNull());
+    EXPECT_EQ(Reports(), Lines{});
+}
+
+TEST_F(JsonInputStreamTest, CollectionsReadItemsInOrderAndRestart) {
+    Load(R"({"names":["a","b"],"objects":[{"k":1},{"k":2}],"mixed":[1,"two",3]})");
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    size_t count = 0;
+    std::wstring name;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(stream_.BeginCollection("names", count));
+        EXPECT_EQ(count, 2u);
+        EXPECT_TRUE(stream_.Read("ignored", name));
+        EXPECT_EQ(name, L"a");
+        EXPECT_TRUE(stream_.Read(nullptr, name));
+        EXPECT_EQ(name, L"b");
+        EXPECT_TRUE(stream_.End(count));
+    }
+    ASSERT_TRUE(stream_.BeginCollection("names", count));
+    stream_.Read(nullptr, name);
+    stream_.Read(nullptr, name);
+    EXPECT_FALSE(stream_.Read("third", name));
+    EXPECT_TRUE(stream_.End(0));
+
+    ASSERT_TRUE(stream_.BeginCollection("objects", count));
+    for (int32_t expected : {1, 2}) {
+        int32_t k = 0;
+        ASSERT_TRUE(stream_.BeginObject("any", version));
+        EXPECT_TRUE(stream_.Read("k", k));
+        EXPECT_EQ(k, expected);
+        EXPECT_TRUE(stream_.End(0));
+    }
+    EXPECT_FALSE(stream_.BeginObject("past the end", version));
+    EXPECT_TRUE(stream_.End(0));
+
+    // A failed read inside an array still uses up its item.
+    ASSERT_TRUE(stream_.BeginCollection("mixed", count));
+    int32_t number = 0;
+    EXPECT_TRUE(stream_.Read(nullptr, number));
+    EXPECT_FALSE(stream_.Read(nullptr, number));
+    EXPECT_TRUE(stream_.Read(nullptr, number));
+    EXPECT_EQ(number, 3);
+    EXPECT_TRUE(stream_.End(0));
+    EXPECT_TRUE(stream_.End(0));
+
+    EXPECT_EQ(
+        Reports(),
+        (Lines{Line("CJsonInputStream::Read 3: Can't get [string] value for item [third]"),
+               Line("CJsonInputStream::Read 3: Can't get [std::int32_t] value for item []")}));
+}
+
+TEST_F(JsonInputStreamTest, FailedBeginLeavesTheCurrentLevel) {
+    Load(R"({"scalar":1,"o":{"a":2},"arr":[],"caf\u00e9":3})");
+    uint32_t version = 9;
+    size_t count = 9;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    EXPECT_FALSE(stream_.BeginObject("scalar", version));
+    EXPECT_EQ(version, 0u);
+    EXPECT_FALSE(stream_.BeginObject("arr", version));
+    EXPECT_FALSE(stream_.BeginObject(nullptr, version));
+    EXPECT_FALSE(stream_.BeginCollection("o", count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(stream_.BeginCollection("caf\xC3\xA9", count));
+    int32_t scalar = 0;
+    EXPECT_TRUE(stream_.Read("scalar", scalar)) << "still at the root";
+    ASSERT_TRUE(stream_.BeginObject("o", version));
+    EXPECT_TRUE(stream_.Read("a", scalar));
+    EXPECT_EQ(scalar, 2);
+    // Object failures carry code 0, which the facility never delivers.
+    EXPECT_EQ(Reports(),
+              (Lines{Line("CJsonInputStream::BeginCollection 1: [o] does not specifiy a known "
+                          "array in the current JSON level"),
+                     Line("CJsonInputStream::BeginCollection 1: [caf\\x233] does not specifiy a "
+                          "known array in the current JSON level")}));
+}
+
+TEST_F(JsonInputStreamTest, EndClimbsAndIsHarmlessWhenNothingIsOpen) {
+    EXPECT_TRUE(stream_.End(0));
+    Load(R"({"o":{"p":{}},"v":1})");
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    ASSERT_TRUE(stream_.BeginObject("o", version));
+    ASSERT_TRUE(stream_.BeginObject("p", version));
+    EXPECT_TRUE(stream_.End(0));
+    EXPECT_TRUE(stream_.End(0));
+    int32_t v = 0;
+    EXPECT_TRUE(stream_.Read("v", v));
+    EXPECT_TRUE(stream_.End(0));
+    EXPECT_TRUE(stream_.End(0));
+    EXPECT_FALSE(stream_.Read("v", v));
+}
+
+TEST_F(JsonInputStreamTest, EachTopLevelEntryReadsTheTextTheBufferHoldsThen) {
+    uint32_t version = 0;
+    std::string value;
+    Load(R"({"v":"first"})");
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    EXPECT_TRUE(stream_.Read("v", value));
+    EXPECT_EQ(value, "first");
+    EXPECT_TRUE(stream_.End(0));
+
+    Load(R"({"v":"second"})");
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    EXPECT_TRUE(stream_.Read("v", value));
+    EXPECT_EQ(value, "second");
+    EXPECT_TRUE(stream_.End(0));
+
+    // A text that does not parse fails the entry with its own report, and keeps nothing.
+    Load(R"({"v":"third)");
+    EXPECT_FALSE(stream_.BeginObject(nullptr, version));
+    EXPECT_FALSE(stream_.Read("v", value));
+    Load("");
+    EXPECT_FALSE(stream_.BeginObject(nullptr, version));
+    EXPECT_EQ(
+        Reports(),
+        (Lines{
+            "~/Helpers/JsonScanner CJsonScanner::GetString 14: reached end of input "
+            "stream while scanning a string",
+            Line("CJsonInputStream::Read 2: No JSON object or JSON container selected!"),
+            "~/Helpers/JsonScanner CJsonScanner::Scan 12: Can't process an empty JSON string!"}));
+
+    Load(R"({"v":"fourth"})");
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    EXPECT_TRUE(stream_.Read("v", value));
+    EXPECT_EQ(value, "fourth");
+}
+
+TEST_F(JsonInputStreamTest, SerializedDataPointsIntoTheCallersBytes) {
+    Load(R"({"inner":{"b":[1,2]},"s":"x"})");
+    const std::string& text = *texts_.back();
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    std::vector<DataSpan> spans;
+    EXPECT_TRUE(stream_.Read("inner", [&](const DataSpan& span) { spans.push_back(span); }));
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(reinterpret_cast<const char*>(spans[0].data), text.data() + 9);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(spans[0].data), spans[0].size),
+              R"({"b":[1,2]})");
+    EXPECT_FALSE(stream_.Read("s", [&](const DataSpan& span) { spans.push_back(span); }));
+    EXPECT_EQ(spans.size(), 1u);
+    EXPECT_EQ(
+        Reports(),
+        Lines{Line("CJsonInputStream::Read 3: Can't get [serialized data] value for item [s]")});
+}
+
+TEST_F(JsonInputStreamTest, SetBufferRedirectsAndNullRestoresTheEmbeddedOne) {
+    const std::string text = R"({"v":3})";
+    CInputStreamBuffer other;
+    other.SetData(DataSpan{reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    CV::IInputStreamBuffer* embedded = stream_.GetBuffer();
+    stream_.SetBuffer(&other);
+    EXPECT_EQ(stream_.GetBuffer(), &other);
+    uint32_t version = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    EXPECT_TRUE(stream_.Read("v", v));
+    EXPECT_EQ(v, 3);
+    stream_.SetBuffer(nullptr);
+    EXPECT_EQ(stream_.GetBuffer(), embedded);
+}
+
+}  // namespace

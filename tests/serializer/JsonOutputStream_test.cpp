@@ -1,1 +1,334 @@
-// placeholder until these tests are written
+#include "serializer/JsonOutputStream.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string TextOf(CJsonOutputStream& out) {
+    const std::vector<uint8_t>& bytes = *out.GetBuffer()->GetTarget();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+BM::CGuid GuidOf(const wchar_t* text) {
+    BM::CGuid guid;
+    guid.Parse(text);
+    return guid;
+}
+
+struct Script {
+    const char* what;
+    std::function<void(CJsonOutputStream&)> run;
+    const char* expected;
+};
+
+TEST(JsonOutputStream, WritesTheStructureOfObjectsAndArrays) {
+    const Script scripts[] = {
+        {"empty object, name ignored at the top",
+         [](CJsonOutputStream& out) {
+             out.BeginObject("any", 0);
+             out.End(0);
+         },
+         "{}"},
+        {"version member first",
+         [](CJsonOutputStream& out) {
+             out.BeginObject(nullptr, 3);
+             out.Write("a", uint32_t{1});
+             out.End(0);
+         },
+         R"({"Version":3,"a":1})"},
+        {"objects in an array, one with a version only",
+         [](CJsonOutputStream& out) {
+             out.BeginObject(nullptr, 0);
+             out.BeginCollection("items", 2);
+             out.BeginObject(nullptr, 0);
+             out.Write("n", std::string("x"));
+             out.End(0);
+             out.BeginObject("any", 2);
+             out.End(0);
+             out.End(0);
+             out.End(0);
+         },
+         R"({"items":[{"n":"x"},{"Version":2}]})"},
+        {"values in an array have no names",
+         [](CJsonOutputStream& out) {
+             out.BeginObject(nullptr, 0);
+             out.BeginCollection("ids", 1);
+             out.Write("ignored", GuidOf(L"0123ABCD-4567-89EF-0123-456789ABCDEF"));
+             out.End(0);
+             out.End(0);
+         },
+         R"({"ids":["0123abcd-4567-89ef-0123-456789abcdef"]})"},
+        {"named nested object and arrays after members",
+         [](CJsonOutputStream& out) {
+             out.BeginObject(nullptr, 1);
+             out.BeginObject("o", 0);
+             out.Write("p", true);
+             out.End(0);
+             out.BeginCollection("e", 0);
+             out.End(0);
+             out.BeginCollection("n", 2);
+             out.Write(nullptr, int32_t{1});
+             out.BeginObject(nullptr, 0);
+             out.End(0);
+             out.End(0);
+             out.Write("z", false);
+             out.End(0);
+         },
+         R"({"Version":1,"o":{"p":true},"e":[],"n":[1,{}],"z":false})"},
+        {"a second top-level object follows directly",
+         [](CJsonOutputStream& out) {
+             out.BeginObject(nullptr, 0);
+             out.End(0);
+             out.BeginObject(nullptr, 4);
+             out.End(0);
+         },
+         R"({}{"Version":4})"},
+        {"End without an open level writes nothing",
+         [](CJsonOutputStream& out) {
+             EXPECT_TRUE(out.End(0));
+             out.BeginObject(nullptr, 0);
+             out.End(0);
+             EXPECT_TRUE(out.End(3));
+         },
+         "{}"},
+        {"writes without an open level are dropped",
+         [](CJsonOutputStream& out) {
+             out.Write("b", true);
+             out.Write("s", std::string("x"));
+             out.Write("t", BM::CDateTime(true));
+             out.Write("n", 1.5);
+         },
+         ""},
+        {"a collection with no open level stands alone",
+         [](CJsonOutputStream& out) {
+             EXPECT_TRUE(out.BeginCollection("ignored", 2));
+             out.Write("a", uint8_t{1});
+             out.Write("b", uint8_t{2});
+             out.End(0);
+         },
+         "[1,2]"},
+        {"a missing name is written as the empty name",
+         [](CJsonOutputStream& out) {
+             out.BeginObject(nullptr, 0);
+             out.Write(nullptr, uint8_t{1});
+             out.BeginCollection(nullptr, 0);
+             out.End(0);
+             out.End(0);
+         },
+         R"({"":1,"":[]})"},
+        {"undefined date/time and empty GUID leave no member",
+         [](CJsonOutputStream& out) {
+             out.BeginObject(nullptr, 0);
+             out.Write("t", BM::CDateTime());
+             out.Write("g", BM::CGuid());
+             out.Write("a", uint8_t{1});
+             out.Write("t2", BM::CDateTime());
+             out.Write("b", uint8_t{2});
+             out.End(0);
+         },
+         R"({"a":1,"b":2})"},
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.what);
+        CJsonOutputStream out;
+        script.run(out);
+        EXPECT_EQ(TextOf(out), script.expected);
+    }
+}
+
+TEST(JsonOutputStream, StructureCallsAlwaysSucceed) {
+    CJsonOutputStream out;
+    EXPECT_TRUE(out.BeginObject(nullptr, 0));
+    EXPECT_TRUE(out.BeginCollection("c", 5));
+    EXPECT_TRUE(out.BeginObject("x", 1));
+    EXPECT_TRUE(out.End(0));
+    EXPECT_TRUE(out.End(5));
+    EXPECT_TRUE(out.End(0));
+}
+
+TEST(JsonOutputStream, WritesNumberAndValueTexts) {
+    BM::CDateTime time;
+    time.Parse(L"2024-02-29T12:34:56.1234567Z");
+    CJsonOutputStream out;
+    out.BeginObject(nullptr, 0);
+    out.Write("f", 0.1f);
+    out.Write("d", -2.5);
+    out.Write("i16", int16_t{-1});
+    out.Write("u64", std::numeric_limits<uint64_t>::max());
+    out.Write("i64", std::numeric_limits<int64_t>::min());
+    out.Write("u32", std::numeric_limits<uint32_t>::max());
+    out.Write("i32", int32_t{-2147483647 - 1});
+    out.Write("u16", uint16_t{0});
+    out.Write("u8", uint8_t{255});
+    out.Write("big", 1e20);
+    out.Write("t", time);
+    out.Write("g", GuidOf(L"{0123abcd-4567-89ef-0123-456789abcdef}"));
+    out.End(0);
+    EXPECT_EQ(TextOf(out),
+              R"({"f":0.100000,"d":-2.500000,"i16":-1,"u64":18446744073709551615,)"
+              R"("i64":-9223372036854775808,"u32":4294967295,"i32":-2147483648,"u16":0,)"
+              R"("u8":255,"big":100000000000000000000.000000,)"
+              R"("t":"2024-02-29T12:34:56.1234567Z",)"
+              R"("g":"0123abcd-4567-89ef-0123-456789abcdef"})");
+}
+
+TEST(JsonOutputStream, EscapesOnlyTheEightListedBytes) {
+    CJsonOutputStream out;
+    out.BeginObject(nullptr, 0);
+    out.Write("s", std::string("\"/\t\x01"));
+    out.Write("all", std::string("\b\t\n\f\r\"/\\\x1f\x7f\x80\xff"));
+    out.Write("nul", std::string("ab\0cd", 5));         // up to the first NUL
+    out.Write("plain", std::string(5000, 'p') + "\\");  // a long run, then one escape
+    out.End(0);
+    EXPECT_EQ(TextOf(out),
+              "{\"s\":\"\\\"\\/\\t\x01\","
+              "\"all\":\"\\b\\t\\n\\f\\r\\\"\\/\\\\\x1f\x7f\x80\xff\","
+              "\"nul\":\"ab\","
+              "\"plain\":\"" +
+                  std::string(5000, 'p') + "\\\\\"}");
+}
+
+TEST(JsonOutputStream, WritesWideTextAsUnescapedUtf8) {
+    std::wstring text = L"\u00e9\u2603/";
+    text.push_back(static_cast<wchar_t>(0xD83C));  // a surrogate pair: U+1F3ED
+    text.push_back(static_cast<wchar_t>(0xDFED));
+    CJsonOutputStream out;
+    out.BeginObject(nullptr, 0);
+    out.Write("w", text);
+    out.End(0);
+    EXPECT_EQ(TextOf(out), "{\"w\":\"\xc3\xa9\xe2\x98\x83\\/\xf0\x9f\x8f\xad\"}");
+}
+
+// The writer's "%f" text of every value must be the C library's, byte for byte.
+TEST(JsonOutputStream, FixedTextEqualsPrintfForManyValues) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1e20,
+                                  1e300,
+                                  -1e300,
+                                  std::numeric_limits<double>::max(),
+                                  -std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::quiet_NaN(),
+                                  0.5e-6,
+                                  1.5e-6,
+                                  2.5e-6,
+                                  0.0000005,
+                                  -0.0000004,
+                                  1.0000005,
+                                  0.1,
+                                  123456789.1234565,
+                                  9007199254740993.0,
+                                  4503599627370495.5};
+    std::mt19937_64 random(20240229);
+    for (int i = 0; i < 4000; ++i) {
+        values.push_back(std::bit_cast<double>(random()));
+    }
+    std::uniform_real_distribution<double> moderate(-1e7, 1e7);
+    for (int i = 0; i < 2000; ++i) values.push_back(moderate(random));
+    std::vector<float> floats = {0.1f,   -0.0f,       3.4e38f,
+                                 1e-45f, 16777217.0f, std::numeric_limits<float>::infinity()};
+    for (int i = 0; i < 2000; ++i) {
+        floats.push_back(std::bit_cast<float>(static_cast<uint32_t>(random())));
+    }
+
+    CJsonOutputStream out;
+    out.BeginObject(nullptr, 0);
+    out.BeginCollection("d", values.size());
+    for (const double value : values) out.Write(nullptr, value);
+    out.End(0);
+    out.BeginCollection("f", floats.size());
+    for (const float value : floats) out.Write(nullptr, value);
+    out.End(0);
+    out.End(0);
+
+    std::string expected = "{\"d\":[";
+    char text[512];
+    for (size_t i = 0; i < values.size(); ++i) {
+        std::snprintf(text, sizeof text, "%f", values[i]);
+        expected += (i == 0 ? "" : ",") + std::string(text);
+    }
+    expected += "],\"f\":[";
+    for (size_t i = 0; i < floats.size(); ++i) {
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(floats[i]));
+        expected += (i == 0 ? "" : ",") + std::string(text);
+    }
+    expected += "]}";
+    const std::string written = TextOf(out);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);  // not EXPECT_EQ: a mismatch would print megabytes
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (written[i] != expected[i]) {
+            ADD_FAILURE() << "first difference at " << i << ": "
+                          << written.substr(i > 40 ? i - 40 : 0, 80) << " vs "
+                          << expected.substr(i > 40 ? i - 40 : 0, 80);
+            break;
+        }
+    }
+}
+
+TEST(JsonOutputStream, SerializedDataIsEmbeddedUnchanged) {
+    static const char kJson[] = R"({"x":[1,"\/"]})";
+    const DataSpan span{reinterpret_cast<const uint8_t*>(kJson), sizeof kJson - 1};
+    auto token = std::make_shared<int>(0);
+    int calls = 0;
+    auto producer = [&span, &calls, token]() -> const DataSpan& {
+        ++calls;
+        return span;
+    };
+
+    CJsonOutputStream out;
+    out.Write("early", producer);  // no level: not called
+    EXPECT_EQ(calls, 0);
+    out.BeginObject(nullptr, 0);
+    out.Write("a", producer);
+    out.Write("none", std::function<const DataSpan&()>());  // not set: nothing, no throw
+    out.BeginCollection("c", 1);
+    out.Write(nullptr, producer);
+    out.End(0);
+    out.End(0);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(token.use_count(), 2);  // only the local lambda holds it now
+    EXPECT_EQ(TextOf(out), R"({"a":{"x":[1,"\/"]},"c":[{"x":[1,"\/"]}]})");
+}
+
+TEST(JsonOutputStream, NewTargetOrBufferStartsAtTheTopLevel) {
+    CJsonOutputStream out;
+    out.BeginObject(nullptr, 0);
+    out.BeginObject("inner", 0);
+    std::vector<uint8_t> target = {'>'};
+    out.SetTarget(&target);
+    out.Write("dropped", true);
+    out.BeginObject("ignored", 0);
+    out.Write("a", true);
+    out.End(0);
+    EXPECT_EQ(std::string(target.begin(), target.end()), R"(>{"a":true})");
+
+    out.BeginObject(nullptr, 0);
+    COutputStreamBuffer other;
+    out.SetBuffer(&other);
+    EXPECT_EQ(out.GetBuffer(), &other);
+    out.BeginObject(nullptr, 0);
+    out.End(0);
+    EXPECT_EQ(std::string(other.GetTarget()->begin(), other.GetTarget()->end()), "{}");
+    out.SetBuffer(nullptr);
+    EXPECT_NE(out.GetBuffer(), nullptr);
+}
+
+}  // namespace

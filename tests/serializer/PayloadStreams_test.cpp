@@ -1,1 +1,287 @@
-// placeholder until these tests are written
+#include "serializer/PayloadStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "json/Reports.h"
+#include "support/RecordingOutput.h"
+#include "support/VtableSlot.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using test::InterfaceSlot;
+
+TEST(PayloadStreamSlots, EnvelopeOverridesSitInSlotsFourToSix) {
+    EXPECT_EQ(InterfaceSlot(&CPayloadInputStream::BeginObject), 4);
+    EXPECT_EQ(InterfaceSlot(&CPayloadInputStream::BeginCollection), 5);
+    EXPECT_EQ(InterfaceSlot(&CPayloadInputStream::End), 6);
+    EXPECT_EQ(InterfaceSlot(&CPayloadOutputStream::BeginObject), 4);
+    EXPECT_EQ(InterfaceSlot(&CPayloadOutputStream::BeginCollection), 5);
+    EXPECT_EQ(InterfaceSlot(&CPayloadOutputStream::End), 6);
+}
+
+std::string Text(CV::IOutputStream& stream) {
+    const std::vector<uint8_t>& bytes = *stream.GetBuffer()->GetTarget();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+constexpr char kDefaultHeader[] =
+    R"({"PackageVersion":1,"ConversationId":"","ClientId":"","Flags":0,"Content":)";
+
+TEST(PayloadOutputStream, WritesTheHeaderAroundTheConvertersObject) {
+    CPayloadOutputStream stream;
+    EXPECT_TRUE(stream.BeginObject("ignored", 2));
+    stream.Write("s", std::string("x"));
+    EXPECT_TRUE(stream.End(0));
+    EXPECT_EQ(Text(stream), std::string(kDefaultHeader) + R"({"Version":2,"s":"x"}})");
+
+    // Version 0 writes no "Version"; nested levels leave the envelope alone.
+    CPayloadOutputStream nested;
+    nested.BeginObject(nullptr, 0);
+    nested.BeginCollection("items", 1);
+    nested.BeginObject(nullptr, 0);
+    nested.Write("n", uint32_t{1});
+    nested.End(0);
+    nested.End(1);
+    nested.BeginObject("inner", 0);
+    nested.End(0);
+    EXPECT_EQ(Text(nested), std::string(kDefaultHeader) + R"({"items":[{"n":1}],"inner":{})");
+    nested.End(0);
+    EXPECT_EQ(Text(nested), std::string(kDefaultHeader) + R"({"items":[{"n":1}],"inner":{}}})");
+}
+
+TEST(PayloadOutputStream, AnEndTooManyDoesNotCostTheNextEnvelopeItsHeader) {
+    CPayloadOutputStream stream;
+    EXPECT_TRUE(stream.End(0));
+    stream.BeginObject(nullptr, 0);
+    stream.End(0);
+    EXPECT_TRUE(stream.End(0));
+    stream.BeginObject(nullptr, 0);
+    stream.End(0);
+    EXPECT_EQ(Text(stream), std::string(kDefaultHeader) + "{}}" + kDefaultHeader + "{}}");
+}
+
+class PayloadInputStreamTest : public ::testing::Test {
+protected:
+    void Load(std::string text) {
+        texts_.push_back(std::make_unique<std::string>(std::move(text)));
+        const std::string& kept = *texts_.back();
+        stream_.SetData(DataSpan{reinterpret_cast<const uint8_t*>(kept.data()), kept.size()});
+    }
+    Lines Reports() const { return test::Render(diagnostics_.output.calls); }
+
+    test::ScopedDiagnostics diagnostics_;
+    CPayloadInputStream stream_;
+    std::vector<std::unique_ptr<std::string>> texts_;
+};
+
+CPayloadHeader FullHeader() {
+    CPayloadHeader header;
+    header.packageVersion = 4;
+    header.creationTimestamp.SetComponents(2024, 2, 29, 12, 34, 56, 123456700);
+    header.conversationId = L"conv-\u00e9";
+    header.clientId = L"client";
+    header.flags = 0x80000001u;
+    return header;
+}
+
+void ExpectSameHeader(const CPayloadHeader& actual, const CPayloadHeader& expected) {
+    EXPECT_EQ(actual.packageVersion, expected.packageVersion);
+    EXPECT_EQ(actual.creationTimestamp, expected.creationTimestamp);
+    EXPECT_EQ(actual.conversationId, expected.conversationId);
+    EXPECT_EQ(actual.clientId, expected.clientId);
+    EXPECT_EQ(actual.flags, expected.flags);
+}
+
+TEST_F(PayloadInputStreamTest, RoundTripsAnEnvelopeThatCarriesAllFiveMembers) {
+    CPayloadOutputStream writer;
+    writer.SetHeader(FullHeader());
+    writer.BeginObject(nullptr, 3);
+    writer.Write("name", std::wstring(L"n\u00e4me \"quoted\" / \\"));
+    writer.Write("count", int64_t{-42});
+    writer.BeginCollection("list", 2);
+    writer.Write(nullptr, uint16_t{7});
+    writer.Write(nullptr, uint16_t{8});
+    writer.End(2);
+    writer.End(0);
+    Load(Text(writer));
+
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject("any", version)) << *texts_.back();
+    EXPECT_EQ(version, 3u);
+    ExpectSameHeader(stream_.GetHeader(), FullHeader());
+    std::wstring name;
+    int64_t count = 0;
+    size_t items = 0;
+    uint16_t first = 0;
+    uint16_t second = 0;
+    EXPECT_TRUE(stream_.Read("name", name));
+    EXPECT_EQ(name, L"n\u00e4me \"quoted\" / \\");
+    EXPECT_TRUE(stream_.Read("count", count));
+    EXPECT_EQ(count, -42);
+    ASSERT_TRUE(stream_.BeginCollection("list", items));
+    EXPECT_EQ(items, 2u);
+    EXPECT_TRUE(stream_.Read(nullptr, first));
+    EXPECT_TRUE(stream_.Read(nullptr, second));
+    EXPECT_EQ(first + second, 15);
+    EXPECT_TRUE(stream_.End(items));
+    EXPECT_TRUE(stream_.End(0));
+    EXPECT_EQ(Reports(), Lines{});
+}
+
+TEST_F(PayloadInputStreamTest, HeaderMembersMayComeInAnyOrder) {
+    Load(R"({"Content":{"Version":3,"a":1},"Flags":5,"ClientId":"c","ConversationId":null,)"
+         R"("CreationTimestamp":"not a date","PackageVersion":2})");
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    EXPECT_EQ(version, 3u);
+    EXPECT_EQ(stream_.GetHeader().packageVersion, 2u);
+    EXPECT_TRUE(stream_.GetHeader().creationTimestamp.IsNull());
+    EXPECT_EQ(stream_.GetHeader().conversationId, L"");
+    EXPECT_EQ(stream_.GetHeader().clientId, L"c");
+    EXPECT_EQ(stream_.GetHeader().flags, 5u);
+    int32_t a = 0;
+    EXPECT_TRUE(stream_.Read("a", a));
+    EXPECT_EQ(a, 1);
+}
+
+struct RejectCase {
+    const char* label;
+    std::string text;
+    Lines reports;
+};
+
+TEST_F(PayloadInputStreamTest, RejectsAnIncompleteEnvelope) {
+    const std::string timestamp = R"("CreationTimestamp":"2024-02-29T12:34:56.1234567Z",)";
+    const RejectCase cases[] = {
+        {"written with the default header",
+         std::string(kDefaultHeader) + "{}}",
+         {"~/JSonInputStream CJsonInputStream::Read 3: Can't get [BM::CDateTime] value for item "
+          "[CreationTimestamp]"}},
+        {"without Flags",
+         R"({"PackageVersion":1,)" + timestamp +
+             R"("ConversationId":"","ClientId":"","Content":{}})",
+         {"~/JSonInputStream CJsonInputStream::Read 3: Can't get [std::uint32_t] value for item "
+          "[Flags]"}},
+        {"without PackageVersion",
+         "{" + timestamp + R"("ConversationId":"","ClientId":"","Flags":0,"Content":{}})",
+         {"~/JSonInputStream CJsonInputStream::Read 3: Can't get [std::uint32_t] value for item "
+          "[PackageVersion]"}},
+        {"ClientId is an object",
+         R"({"PackageVersion":1,)" + timestamp +
+             R"("ConversationId":"","ClientId":{},"Flags":0,"Content":{}})",
+         {"~/JSonInputStream CJsonInputStream::Read 3: Can't get [string] value for item "
+          "[ClientId]"}},
+        // Code 0 is never delivered: these fail without a report.
+        {"without Content",
+         R"({"PackageVersion":1,)" + timestamp + R"("ConversationId":"","ClientId":"","Flags":0})",
+         {}},
+        {"Content is an array",
+         R"({"PackageVersion":1,)" + timestamp +
+             R"("ConversationId":"","ClientId":"","Flags":0,"Content":[]})",
+         {}},
+    };
+    for (const RejectCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        diagnostics_.output.Clear();
+        Load(c.text);
+        uint32_t version = 9;
+        EXPECT_FALSE(stream_.BeginObject(nullptr, version));
+        EXPECT_EQ(version, 0u);
+        EXPECT_EQ(Reports(), c.reports);
+    }
+}
+
+// An envelope as the platform sends it for one subscription payload.
+std::string Envelope(const std::string& content, uint32_t flags = 0) {
+    return R"({"PackageVersion":1,"CreationTimestamp":"2024-02-29T12:34:56.1234567Z",)"
+           R"("ConversationId":"c","ClientId":"k","Flags":)" +
+           std::to_string(flags) + R"(,"Content":)" + content + "}";
+}
+
+// What a converter with a collection hook does with one payload: the collection read sends no
+// End for a collection that never opened.
+bool ReadPayload(CV::IInputStream& stream, std::string& name, size_t& archives) {
+    uint32_t version = 0;
+    archives = 0;
+    if (!stream.BeginObject("Payload", version)) return false;
+    bool ok = stream.Read("Name", name);
+    if (stream.BeginCollection("Archives", archives)) {
+        std::wstring archive;
+        for (size_t i = 0; i < archives; ++i) ok = stream.Read(nullptr, archive) && ok;
+        stream.End(archives);
+    } else {
+        ok = false;
+    }
+    stream.End(0);
+    return ok;
+}
+
+TEST_F(PayloadInputStreamTest, OneBadPayloadDoesNotSpoilTheNextOnTheSameReader) {
+    struct Step {
+        std::string text;
+        bool ok;
+        const char* name;
+        size_t archives;
+    };
+    const Step steps[] = {
+        {Envelope(R"({"Name":"first","Archives":["a"]})", 1), true, "first", 1},
+        {Envelope(R"({"Name":"no archives"})", 2), false, "no archives", 0},
+        {Envelope(R"({"Name":"second","Archives":["a","b"]})", 3), true, "second", 2},
+        {R"({"PackageVersion":1,"Content":{"Name":"no header","Archives":[]}})", false, "", 0},
+        {Envelope(R"({"Name":"third","Archives":[]})", 4), true, "third", 0},
+        {Envelope(R"({"Name":"archives not an array","Archives":{}})", 5), false,
+         "archives not an array", 0},
+        {"{ broken", false, "", 0},
+        {Envelope(R"({"Name":"fourth","Archives":["x","y","z"]})", 6), true, "fourth", 3},
+    };
+    uint32_t lastFlags = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        Load(step.text);
+        std::string name;
+        size_t archives = 99;
+        EXPECT_EQ(ReadPayload(stream_, name, archives), step.ok);
+        EXPECT_EQ(name, step.name);
+        EXPECT_EQ(archives, step.archives);
+        if (!name.empty()) lastFlags = stream_.GetHeader().flags;
+    }
+    EXPECT_EQ(lastFlags, 6u) << "the last envelope's header was read";
+    // Extra Ends with nothing open change nothing either.
+    EXPECT_TRUE(stream_.End(0));
+    EXPECT_TRUE(stream_.End(0));
+    Load(Envelope(R"({"Name":"fifth","Archives":[]})", 7));
+    std::string name;
+    size_t archives = 0;
+    EXPECT_TRUE(ReadPayload(stream_, name, archives));
+    EXPECT_EQ(name, "fifth");
+    EXPECT_EQ(stream_.GetHeader().flags, 7u);
+}
+
+TEST_F(PayloadInputStreamTest, NestedObjectsInsideTheContentDoNotTouchTheEnvelope) {
+    Load(Envelope(R"({"Version":2,"o":{"p":{"q":1}},"after":2})"));
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    EXPECT_EQ(version, 2u);
+    ASSERT_TRUE(stream_.BeginObject("o", version));
+    EXPECT_FALSE(stream_.BeginObject("missing", version));
+    ASSERT_TRUE(stream_.BeginObject("p", version));
+    int32_t value = 0;
+    EXPECT_TRUE(stream_.Read("q", value));
+    EXPECT_TRUE(stream_.End(0));
+    EXPECT_TRUE(stream_.End(0));
+    EXPECT_TRUE(stream_.Read("after", value)) << "back in the content object";
+    EXPECT_EQ(value, 2);
+    EXPECT_TRUE(stream_.End(0));
+    // Above the envelope: the next entry parses the buffer again, header included.
+    EXPECT_FALSE(stream_.Read("after", value));
+    Load(Envelope("{}", 11));
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    EXPECT_EQ(stream_.GetHeader().flags, 11u);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// CConverter: the payload-independent half of every converter (stream creation by format,
+// object and collection operations, default element operations); CPayloadConverter: the base
+// of the project converters, which travel in the payload envelope.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <portway/Converter.h>
+#include <portway/Property.h>
+#include <portway/Stream.h>
+
+// Stream formats: 0 and 1 binary vector, 2 JSON, 3 URL-encoded, 4 payload envelope; any other
+// number gives a converter without a stream.
+class CConverter : public CV::IConverter {
+public:
+    // Creates the input (input true) or output stream of the format; the record stays empty.
+    CConverter(uint32_t format, bool input);
+    // Shares parent's streams and starts with an empty record: it is not a copy of the record.
+    // Sub-converters and siblings are made this way, to work on the parent's stream position.
+    CConverter(const CConverter& parent);
+    CConverter& operator=(const CConverter&) = delete;
+    // Members are declared so that the record goes first, then the input, then the output stream.
+    ~CConverter() override;
+
+    std::shared_ptr<CV::IInputStream> GetInputStream() override;
+    std::shared_ptr<CV::IOutputStream> GetOutputStream() override;
+    std::unique_ptr<CV::IConverter> CreateSubConverter(uint32_t index) override;  // empty
+    std::unique_ptr<CV::IConverter> CreateSibling() override;                     // empty
+    PropertyList& GetProperties() override;
+
+    // The input stream if there is one, else the output stream; false without any stream. A
+    // version found in the data goes no further than this call.
+    bool BeginObject(const char* name, uint32_t version) override;
+    bool EndObject() override;
+
+    // A collection that opened is closed again on every path but an exception; one that failed
+    // to open is not. Reading operations on a writer and writing ones on a reader return false.
+    bool ReadCollection(const char* name, std::function<void(size_t)> onCount,
+                        std::function<bool(size_t)> readItem) override;
+    bool ReadPropertyCollection(uint32_t index, std::function<void(size_t)> onCount,
+                                std::function<bool(size_t, ElementValue&)> storeItem) override;
+    bool WriteCollection(const char* name, size_t count,
+                         std::function<bool(size_t)> writeItem) override;
+    // Only the first element passes through CanWriteElement.
+    bool WritePropertyCollection(uint32_t index, size_t count,
+                                 std::function<bool(size_t, ElementValue&)> fetchItem) override;
+
+    bool CanWriteElement(uint32_t index, const ElementValue& element) override;  // false
+    void WriteElement(uint32_t index, const ElementValue& element) override;     // nothing
+    bool ReadElement(uint32_t index, ElementValue& element) override;            // false
+
+protected:
+    std::shared_ptr<CV::IOutputStream> output_;  // set for a writer
+    std::shared_ptr<CV::IInputStream> input_;    // set for a reader
+    PropertyList record_;
+};
+
+// Built with format 4 by the factory; only its derived classes are ever made.
+class CPayloadConverter : public CConverter {
+public:
+    CPayloadConverter(uint32_t format, bool input);
+    explicit CPayloadConverter(const CConverter& parent);
+    ~CPayloadConverter() override;
+};

@@ -1,0 +1,55 @@
+// The process-wide empty defaults of record fields, and the field tables through which every
+// typed converter names, initialises, reads and writes its record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include <portway/Guid.h>
+#include <portway/Property.h>
+#include <portway/Stream.h>
+
+// Built at load, destroyed at unload, only read in between.
+extern const std::string kEmptyNarrowString;
+extern const std::wstring kEmptyWideString;
+extern const std::function<bool()> kEmptyHook;
+extern const BM::CGuid kEmptyGuid;
+
+// A field or element as alternative T. The wrong alternative throws std::bad_variant_access
+// with the plain "bad variant access" text that hosts know, not the library's std::get text.
+template <typename T, typename Variant>
+auto& As(Variant& value) {
+    auto* held = std::get_if<T>(&value);
+    if (held == nullptr) throw std::bad_variant_access();
+    return *held;
+}
+
+// The alternatives that typed converters use for their fields.
+enum class FieldKind : uint8_t { Bool, UInt32, NarrowString, WideString, Hook };
+
+struct FieldSpec {
+    const char* name;
+    FieldKind kind;
+};
+
+using FieldTable = std::span<const FieldSpec>;
+
+// The name of field index, or null past the last field.
+const char* FieldName(FieldTable fields, uint32_t index);
+
+// Leaves exactly the table's fields in the record, each at its default; old values are gone.
+void InitRecord(PropertyList& record, FieldTable fields);
+
+// Reads the fields in order and stops at the first failed read or hook (an empty hook fails).
+// Fields read before a failure keep their new values. A record shorter than the table, or a
+// scalar field with no stream to read it from, fails at that field.
+bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& record);
+
+// Writes the fields in order; only hooks decide the result (an empty hook counts as false).
+// With stopAtFailedHook, the first failing hook ends the writing; otherwise every field is
+// handled. A record shorter than the table, or a scalar field with no stream, fails there.
+bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyList& record,
+                 bool stopAtFailedHook = false);

@@ -1,0 +1,103 @@
+#include "foundation/SerializerCodes.h"
+#include "json/JsonReport.h"
+#include "json/JsonScanner.h"
+#include "json/JsonValue.h"
+
+namespace {
+
+constexpr char kSourceFile[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonArray";
+constexpr char kFunction[] = "CJsonArray::ReadFrom";
+
+}  // namespace
+
+CJsonValue* CJsonArray::FindItem(const char*) {
+    if (readIndex_ >= items_.size()) return nullptr;
+    return items_[readIndex_++].get();
+}
+
+bool CJsonArray::ReadFrom(CJsonScanner& scanner) {
+    items_.clear();
+    const CJsonScanner::NestingLevel level(scanner);
+    if (level.TooDeep()) {
+        JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kNestingTooDeep,
+                           CJsonScanner::kMaxNestingDepth);
+        return false;
+    }
+    if (!scanner.GetCharacter('[')) return false;
+    if (!scanner.SkipSpaces()) return false;
+    if (scanner.Peek() == ']') {
+        scanner.Advance();
+        return true;
+    }
+    for (;;) {
+        std::unique_ptr<CJsonValue> item;
+        if (!scanner.GetValue(item)) return false;
+        item->SetParent(this);
+        items_.push_back(std::move(item));
+        if (!scanner.SkipSpaces()) return false;
+        const char byte = scanner.Peek();
+        if (byte == ']') {
+            scanner.Advance();
+            return true;
+        }
+        if (byte != ',') {
+            JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kArrayBadCharacter,
+                               JsonReport::Byte(byte));
+            return false;
+        }
+        scanner.Advance();
+        if (scanner.AtEnd()) {
+            JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kArrayEnd);
+            return false;
+        }
+    }
+}
+
+// Containers are not scalars: they use up their item but never convert.
+template <typename T>
+bool CJsonArray::GetNext(T& value) {
+    const CJsonValue* item = FindItem(nullptr);
+    if (item == nullptr || item->GetKind() == kObject || item->GetKind() == kArray)
+        return CJsonValue::Get(value);  // clears the output
+    return item->Get(value);
+}
+
+bool CJsonArray::GetItem(const char*, std::wstring& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, std::string& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, const char*& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, double& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, float& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, uint64_t& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, int64_t& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, uint32_t& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, int32_t& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, uint16_t& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, int16_t& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, uint8_t& value) {
+    return GetNext(value);
+}
+bool CJsonArray::GetItem(const char*, bool& value) {
+    return GetNext(value);
+}

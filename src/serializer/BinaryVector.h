@@ -1,0 +1,110 @@
+// The binary vector: a positional little-endian form with no names, no object marks and an
+// 8-byte count before each collection, string and serialized block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <portway/Stream.h>
+
+#include "serializer/StreamBuffers.h"
+
+// One open collection. Only elements that are objects are counted: an element is complete when
+// the End that brings depth back to 0 is seen.
+struct BinaryVectorFrame {
+    size_t total = 0;
+    size_t remaining = 0;  // elements not yet completed
+    size_t depth = 0;      // 0 between elements, 1 inside an element object, more when nested
+};
+
+// Reads in place from the buffer in use. A failed read leaves the position before the failing
+// part; a length prefix already read stays consumed. Every length is checked against the bytes
+// that remain before anything is allocated.
+class CBinaryVectorInput : public CV::IInputStream {
+public:
+    CBinaryVectorInput();
+    ~CBinaryVectorInput() override;
+
+    CBinaryVectorInput(const CBinaryVectorInput&) = delete;
+    CBinaryVectorInput& operator=(const CBinaryVectorInput&) = delete;
+
+    void SetBuffer(CV::IInputStreamBuffer* buffer) override;  // null: the embedded buffer
+    CV::IInputStreamBuffer* GetBuffer() override;
+    size_t SetData(const DataSpan& data) override;
+
+    bool BeginObject(const char* name, uint32_t& version) override;  // version is always 0
+    bool BeginCollection(const char* name, size_t& count) override;
+    bool End(size_t count) override;
+
+    // Limits the buffer to the embedded bytes: serialized data is the last item readable.
+    bool Read(const char* name, std::function<void(const DataSpan&)> consumer) override;
+    bool Read(const char* name, BM::CDateTime& value) override;  // not carried: false
+    bool Read(const char* name, BM::CGuid& value) override;      // not carried: false
+    bool Read(const char* name, std::wstring& value) override;
+    bool Read(const char* name, std::string& value) override;
+    bool Read(const char* name, double& value) override;
+    bool Read(const char* name, float& value) override;
+    bool Read(const char* name, uint64_t& value) override;
+    bool Read(const char* name, int64_t& value) override;
+    bool Read(const char* name, uint32_t& value) override;
+    bool Read(const char* name, int32_t& value) override;
+    bool Read(const char* name, uint16_t& value) override;
+    bool Read(const char* name, int16_t& value) override;
+    bool Read(const char* name, uint8_t& value) override;
+    bool Read(const char* name, bool& value) override;
+
+private:
+    bool ReadLength(uint64_t& length);
+    size_t Remaining() const;
+
+    CInputStreamBuffer embedded_;
+    CV::IInputStreamBuffer* buffer_;        // never null
+    std::deque<BinaryVectorFrame> frames_;  // not emptied by new data, only by End
+};
+
+// Writes through the buffer in use; fails only through element counting (and memory).
+class CBinaryVectorOutput : public CV::IOutputStream {
+public:
+    CBinaryVectorOutput();
+    ~CBinaryVectorOutput() override;
+
+    CBinaryVectorOutput(const CBinaryVectorOutput&) = delete;
+    CBinaryVectorOutput& operator=(const CBinaryVectorOutput&) = delete;
+
+    // Both empty the collection stack.
+    void SetTarget(std::vector<uint8_t>* target) override;
+    void SetBuffer(CV::IOutputStreamBuffer* buffer) override;  // null: the embedded buffer
+    CV::IOutputStreamBuffer* GetBuffer() override;
+
+    bool BeginObject(const char* name, uint32_t version) override;  // version is not stored
+    bool BeginCollection(const char* name, size_t count) override;
+    // count 0 accepts any ending; otherwise the closed collection must hold exactly count
+    // completed elements.
+    bool End(size_t count) override;
+
+    void Write(const char* name, std::function<const DataSpan&()> producer) override;
+    void Write(const char* name, const BM::CDateTime& value) override;  // not carried: nothing
+    void Write(const char* name, const BM::CGuid& value) override;      // not carried: nothing
+    // UTF-16 code units; an element above 0xFFFF is written as its surrogate pair (two units).
+    void Write(const char* name, const std::wstring& value) override;
+    void Write(const char* name, const std::string& value) override;
+    void Write(const char* name, double value) override;
+    void Write(const char* name, float value) override;
+    void Write(const char* name, uint64_t value) override;
+    void Write(const char* name, int64_t value) override;
+    void Write(const char* name, uint32_t value) override;
+    void Write(const char* name, int32_t value) override;
+    void Write(const char* name, uint16_t value) override;
+    void Write(const char* name, int16_t value) override;
+    void Write(const char* name, uint8_t value) override;
+    void Write(const char* name, bool value) override;
+
+private:
+    COutputStreamBuffer embedded_;
+    CV::IOutputStreamBuffer* buffer_;  // never null
+    std::deque<BinaryVectorFrame> frames_;
+};

@@ -1,0 +1,73 @@
+// CJsonInputStream: reads converter streams from JSON text. Entering the top level parses the
+// buffer's text into a tree; the stream then walks it by name (objects) or in order (arrays).
+// The payload envelope reader derives from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <portway/Stream.h>
+
+#include "json/JsonValue.h"
+#include "serializer/StreamBuffers.h"
+
+// Every failure is reported (codes 0 to 3, plus the parse codes of the JSON reader) and leaves
+// the current level where it was; a failed read clears its output. Serialized data and the
+// tree refer to the buffer's bytes, which must stay alive and unchanged while the document is
+// read.
+class CJsonInputStream : public CV::IInputStream {
+public:
+    CJsonInputStream();
+    ~CJsonInputStream() override;
+
+    CJsonInputStream(const CJsonInputStream&) = delete;
+    CJsonInputStream& operator=(const CJsonInputStream&) = delete;
+
+    void SetBuffer(CV::IInputStreamBuffer* buffer) override;  // null: the embedded buffer
+    CV::IInputStreamBuffer* GetBuffer() override;
+    size_t SetData(const DataSpan& data) override;
+
+    // With nothing open, both parse the buffer's text anew; BeginObject then enters the root
+    // whatever its name, and BeginCollection fails, since the root is an object.
+    bool BeginObject(const char* name, uint32_t& version) override;
+    bool BeginCollection(const char* name, size_t& count) override;
+    bool End(size_t count) override;  // climbs one level; count is ignored; always true
+
+    bool Read(const char* name, std::function<void(const DataSpan&)> consumer) override;
+    bool Read(const char* name, BM::CDateTime& value) override;  // true once the text is found
+    bool Read(const char* name, BM::CGuid& value) override;      // true once the text is found
+    bool Read(const char* name, std::wstring& value) override;
+    bool Read(const char* name, std::string& value) override;
+    bool Read(const char* name, double& value) override;
+    bool Read(const char* name, float& value) override;
+    bool Read(const char* name, uint64_t& value) override;
+    bool Read(const char* name, int64_t& value) override;
+    bool Read(const char* name, uint32_t& value) override;
+    bool Read(const char* name, int32_t& value) override;
+    bool Read(const char* name, uint16_t& value) override;
+    bool Read(const char* name, int16_t& value) override;
+    bool Read(const char* name, uint8_t& value) override;
+    bool Read(const char* name, bool& value) override;
+
+    // The type name code 3 shows for a failed date/time read.
+    static constexpr const wchar_t* kDateTimeTypeName = L"BM::CDateTime";
+
+protected:
+    // The object or array names are resolved in; null while nothing is open.
+    const CJsonValue* GetCurrent() const { return current_; }
+
+private:
+    CJsonValue* FindValue(const char* name);
+    template <typename T>
+    bool ReadPlain(const char* name, T& value, const wchar_t* typeName);
+    template <typename T>
+    bool ReadText(const char* name, T& value, const wchar_t* typeName);
+
+    CInputStreamBuffer embedded_;
+    CV::IInputStreamBuffer* buffer_;     // never null
+    std::unique_ptr<CJsonObject> root_;  // the document of the last top-level entry, if it parsed
+    CJsonValue* current_ = nullptr;      // null, an object or an array of root_'s tree
+};

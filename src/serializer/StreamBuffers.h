@@ -1,0 +1,68 @@
+// The one implementation of each byte-buffer interface: an input buffer that reads in place
+// (or from its own copy) and an output buffer that appends to a byte vector.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <portway/DataSpan.h>
+#include <portway/StreamBuffer.h>
+
+// Reads never change the data span; only SetData, Assign, Attach, Clear and Limit do.
+class CInputStreamBuffer : public CV::IInputStreamBuffer {
+public:
+    CInputStreamBuffer();
+    ~CInputStreamBuffer() override;
+
+    CInputStreamBuffer(const CInputStreamBuffer&) = delete;
+    CInputStreamBuffer& operator=(const CInputStreamBuffer&) = delete;
+
+    size_t SetData(const DataSpan& data) override;
+    const DataSpan& GetData() const override;
+    size_t Assign(const std::vector<uint8_t>& bytes) override;
+    size_t Attach(std::vector<uint8_t>* source) override;
+    std::vector<uint8_t>* GetVector() override;
+    size_t Clear() override;
+    bool ReadBytes(void* destination, size_t count) override;
+    uint8_t ReadByte() override;
+    const uint8_t* Find(wchar_t character) const override;
+    const uint8_t* GetBegin() const override;
+    const uint8_t* GetCurrent() const override;
+    const uint8_t* GetEnd() const override;
+    size_t GetSize() const override;
+    void Limit(size_t count) override;
+
+private:
+    size_t Restart(const uint8_t* data, size_t size);
+
+    std::vector<uint8_t> own_;
+    std::vector<uint8_t>* current_;  // never null: the own storage or the vector last attached
+    DataSpan data_;                  // data_.size is the readable size
+    size_t position_ = 0;            // invariant: position_ <= data_.size
+};
+
+// Writes append to the target and never add a terminator.
+class COutputStreamBuffer : public CV::IOutputStreamBuffer {
+public:
+    COutputStreamBuffer();
+    ~COutputStreamBuffer() override;
+
+    COutputStreamBuffer(const COutputStreamBuffer&) = delete;
+    COutputStreamBuffer& operator=(const COutputStreamBuffer&) = delete;
+
+    void SetTarget(std::vector<uint8_t>* target) override;
+    std::vector<uint8_t>* GetTarget() override;
+    void Clear() override;
+    void Reserve(size_t capacity) override;
+    void WriteString(const std::string& text) override;
+    void WriteText(const char* text) override;
+    void WriteBytes(const void* data, size_t count) override;
+    void WriteByte(char byte) override;
+    bool IsEmpty() const override;
+
+private:
+    std::vector<uint8_t> own_;
+    std::vector<uint8_t>* target_;  // never null: the own storage unless SetTarget chose another
+};

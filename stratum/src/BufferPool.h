@@ -1,0 +1,48 @@
+// The buffers the stand-in hands out, and the accounting of their release. Released buffers
+// stay allocated for a while, so that a second release of one is recognised as such instead of
+// hitting a reused address.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include <stratum/StratumControl.h>
+
+namespace stratum {
+
+class CBufferPool {
+public:
+    // A copy of the bytes; a zero-byte buffer is still a distinct non-null pointer.
+    uint8_t* HandOut(const uint8_t* bytes, size_t count);
+    // A NUL-terminated copy of the UTF-16 units.
+    const wchar_t* HandOutText(const std::wstring& text);
+    // Counts the release and returns the buffer's name for the log ("buffer#3", "<unknown>",
+    // "<null>"). Never frees what it does not know.
+    std::string Release(const void* buffer);
+    BufferStats Stats() const { return stats_; }
+    // Frees everything, also buffers still out, and restarts the ids.
+    void Clear();
+
+private:
+    struct Entry {
+        size_t id = 0;
+        bool released = false;
+        std::unique_ptr<uint64_t[]> storage;  // uint64_t for an alignment that suits wchar_t
+    };
+
+    void* Allocate(size_t bytes);
+
+    // Enough to catch a double release in any test; bounds the memory of long runs.
+    static constexpr size_t kRetiredKept = 4096;
+
+    std::unordered_map<const void*, Entry> entries_;
+    std::deque<const void*> retired_;
+    size_t nextId_ = 1;
+    BufferStats stats_;
+};
+
+}  // namespace stratum

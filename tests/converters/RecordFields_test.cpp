@@ -1,0 +1,125 @@
+#include "converters/RecordFields.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+#include <variant>
+
+#include <portway/Property.h>
+
+namespace {
+
+// The index order is what host and module agree on across the boundary.
+template <size_t I, typename T>
+constexpr bool kPropertyAt = std::is_same_v<std::variant_alternative_t<I, PropertyValue>, T>;
+template <size_t I, typename T>
+constexpr bool kElementAt = std::is_same_v<std::variant_alternative_t<I, ElementValue>, T>;
+
+static_assert(std::variant_size_v<PropertyValue> == 15);
+static_assert(kPropertyAt<0, bool> && kPropertyAt<1, int16_t> && kPropertyAt<2, int32_t> &&
+              kPropertyAt<3, int64_t> && kPropertyAt<4, uint8_t> && kPropertyAt<5, uint16_t> &&
+              kPropertyAt<6, uint32_t> && kPropertyAt<7, uint64_t> && kPropertyAt<8, float> &&
+              kPropertyAt<9, double> && kPropertyAt<10, std::string> &&
+              kPropertyAt<11, std::wstring> && kPropertyAt<12, BM::CDateTime> &&
+              kPropertyAt<13, BM::CGuid> && kPropertyAt<14, std::function<bool()>>);
+static_assert(std::variant_size_v<ElementValue> == 14);
+static_assert(kElementAt<0, bool> && kElementAt<1, int16_t> && kElementAt<2, int32_t> &&
+              kElementAt<3, int64_t> && kElementAt<4, uint8_t> && kElementAt<5, uint16_t> &&
+              kElementAt<6, uint32_t> && kElementAt<7, uint64_t> && kElementAt<8, float> &&
+              kElementAt<9, double> && kElementAt<10, std::string> &&
+              kElementAt<11, std::wstring> && kElementAt<12, BM::CDateTime> &&
+              kElementAt<13, BM::CGuid>);
+static_assert(std::is_same_v<PropertyList, std::vector<PropertyValue>>);
+
+constexpr FieldSpec kMixed[] = {
+    {"flag", FieldKind::Bool},           {"level", FieldKind::UInt32},
+    {"narrow", FieldKind::NarrowString}, {"wide", FieldKind::WideString},
+    {"hook", FieldKind::Hook},
+};
+
+TEST(RecordFieldsTest, InitRecordResetsAnyRecordToTheTableDefaults) {
+    PropertyList record{PropertyValue{std::wstring(L"old")}, PropertyValue{uint32_t{9}},
+                        PropertyValue{std::string("x")},     PropertyValue{true},
+                        PropertyValue{[] { return true; }},  PropertyValue{2.5},
+                        PropertyValue{BM::CGuid(true)}};
+    InitRecord(record, kMixed);
+
+    ASSERT_EQ(record.size(), 5u);
+    EXPECT_EQ(std::get<bool>(record[0]), false);
+    EXPECT_EQ(std::get<uint32_t>(record[1]), 0u);
+    EXPECT_EQ(std::get<std::string>(record[2]), "");
+    EXPECT_EQ(std::get<std::wstring>(record[3]), L"");
+    EXPECT_FALSE(std::get<std::function<bool()>>(record[4]));
+
+    PropertyList empty;
+    InitRecord(empty, kMixed);
+    EXPECT_EQ(empty.size(), 5u);
+    EXPECT_EQ(empty[1].index(), 6u);
+    EXPECT_EQ(empty[4].index(), 14u);
+}
+
+TEST(RecordFieldsTest, FieldNameIsNullPastTheTable) {
+    EXPECT_STREQ(FieldName(kMixed, 0), "flag");
+    EXPECT_STREQ(FieldName(kMixed, 4), "hook");
+    EXPECT_EQ(FieldName(kMixed, 5), nullptr);
+    EXPECT_EQ(FieldName(kMixed, 0xFFFFFFFFu), nullptr);
+}
+
+TEST(RecordFieldsTest, WrongAlternativeThrowsBadVariantAccessAndLeavesTheRecord) {
+    PropertyList record;
+    InitRecord(record, kMixed);
+    record[4] = std::wstring(L"a hook belongs here");
+    for (bool reading : {true, false}) {
+        try {
+            // The stream is never reached: the wrong field is the first one looked at.
+            constexpr FieldSpec kHookOnly[] = {{"hook", FieldKind::Hook}};
+            PropertyList one{record[4]};
+            if (reading) {
+                ReadFields(nullptr, kHookOnly, one);
+            } else {
+                WriteFields(nullptr, kHookOnly, one);
+            }
+            ADD_FAILURE() << "no exception";
+        } catch (const std::bad_variant_access& error) {
+            EXPECT_STREQ(error.what(), "bad variant access");
+        }
+    }
+    EXPECT_EQ(std::get<std::wstring>(record[4]), L"a hook belongs here");
+    const ElementValue element{true};
+    EXPECT_THROW(As<BM::CGuid>(element), std::bad_variant_access);
+    EXPECT_EQ(As<bool>(element), true);
+}
+
+TEST(RecordFieldsTest, CopyingARecordCopiesTheHookCallable) {
+    auto calls = std::make_shared<int>(0);
+    PropertyList record{PropertyValue{std::function<bool()>([calls] {
+        ++*calls;
+        return true;
+    })}};
+    const PropertyList copy = record;
+    record.clear();  // the copy's callable must not depend on the original
+    EXPECT_EQ(calls.use_count(), 2);
+    EXPECT_TRUE(std::get<std::function<bool()>>(copy[0])());
+    EXPECT_EQ(*calls, 1);
+}
+
+TEST(RecordFieldsTest, EmptyDefaultsAreEmpty) {
+    EXPECT_TRUE(kEmptyNarrowString.empty());
+    EXPECT_TRUE(kEmptyWideString.empty());
+    EXPECT_FALSE(kEmptyHook);
+    EXPECT_TRUE(kEmptyGuid.IsNull());
+    EXPECT_EQ(kEmptyGuid, BM::CGuid());
+}
+
+TEST(RecordFieldsTest, ShortRecordFailsAtTheMissingFieldInsteadOfReadingPastIt) {
+    constexpr FieldSpec kTwoHooks[] = {{"a", FieldKind::Hook}, {"b", FieldKind::Hook}};
+    int calls = 0;
+    PropertyList record{PropertyValue{std::function<bool()>([&calls] { return ++calls > 0; })}};
+    EXPECT_FALSE(ReadFields(nullptr, kTwoHooks, record));
+    EXPECT_FALSE(WriteFields(nullptr, kTwoHooks, record));
+    EXPECT_EQ(calls, 2);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// The host's diagnostic output: prints every report the module delivers (level, function,
+// source, line and text) on one line of the given stream.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include <portway/Diagnostics.h>
+
+namespace host {
+
+class ConsoleOutput final : public BM::Diag::IDiagXOutput {
+public:
+    explicit ConsoleOutput(std::ostream& out) : out_(out) {}
+    ~ConsoleOutput() = default;
+
+    bool IsMessageEnabled(uint32_t level) override;
+    void OutputMessage(const DiagLocation& location, uint32_t level, uint32_t id,
+                       const std::wstring& text) override;
+    bool IsTraceEnabled(uint32_t level) override;
+    void OutputTrace(const DiagLocation& location, uint32_t level, uint32_t id,
+                     const std::wstring& text) override;
+    bool IsTextEnabled(uint32_t level) override;
+    void OutputText(const DiagLocation& location, uint32_t level, uint32_t id,
+                    const std::wstring& text) override;
+
+    unsigned GetMessageCount() const { return messages_; }  // reports by id seen so far
+
+private:
+    void Print(const char* kind, const DiagLocation& location, uint32_t level, uint32_t id,
+               const std::wstring& text);
+
+    std::ostream& out_;
+    unsigned messages_ = 0;
+};
+
+}  // namespace host

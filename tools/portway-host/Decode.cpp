@@ -1,0 +1,106 @@
+#include "Decode.h"
+
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "ExitCodes.h"
+#include "RecordReader.h"
+#include "Session.h"
+
+namespace host {
+namespace {
+
+constexpr unsigned kKindCount = 9;
+// A captured payload is small; refuse anything that could only be a wrong file.
+constexpr std::streamoff kMaxPayloadBytes = 256LL * 1024 * 1024;
+
+bool ParseKind(const std::string& text, unsigned& kind) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, kind);
+    return !text.empty() && error == std::errc{} && stop == end;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    if (size < 0) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (size > kMaxPayloadBytes) {
+        error = path + " is too large for a payload";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* KindName(unsigned kind) {
+    static const char* const names[kKindCount] = {
+        "data-hub configuration", "provider", "provider list",    "runtime information",
+        "variable permission",    "archive",  "archive variable", "user account data",
+        "user information"};
+    return kind < kKindCount ? names[kind] : nullptr;
+}
+
+int RunDecode(std::ostream& out, const std::string& modulePath, const std::string& kindText,
+              const std::string& file) {
+    unsigned kind = 0;
+    if (!ParseKind(kindText, kind)) {
+        std::cerr << "portway-host: unknown kind '" << kindText
+                  << "' (kinds are the numbers 0 to 8)\n";
+        return kExitUnknownKind;
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadFile(file, bytes, error)) {
+        std::cerr << "portway-host: " << error << "\n";
+        return kExitUnreadable;
+    }
+
+    Session session(out);
+    if (const int opened = session.Open(modulePath, 0, 0); opened != kExitOk) return opened;
+    std::unique_ptr<CV::IConverter> reader =
+        session.Base().GetConverterFactory().CreateConverter(kind, true);
+    if (!reader || reader->GetInputStream() == nullptr) {
+        std::cerr << "portway-host: unknown kind " << kind
+                  << ": the module has no reader for it (kinds are 0 to 8)\n";
+        return kExitUnknownKind;
+    }
+
+    out << "decoding " << file << " (" << bytes.size() << " bytes) as kind " << kind << " ("
+        << KindName(kind) << ")\n";
+    reader->GetInputStream()->GetBuffer()->SetData(DataSpan{bytes.data(), bytes.size()});
+    RecordNode record;
+    const unsigned reportsBefore = session.Output().GetMessageCount();
+    const bool complete = ReadRecord(*reader, KindName(kind), record);
+    PrintRecord(out, record, 1);
+    if (complete) return kExitOk;
+
+    out << "the payload could not be read completely as kind " << kind;
+    if (session.Output().GetMessageCount() > reportsBefore) {
+        out << ": see the diagnostics above";
+    } else {
+        out << ": its bytes end early or do not match the record's layout";
+    }
+    out << " (what was read is shown)\n";
+    return kExitFailed;
+}
+
+}  // namespace host

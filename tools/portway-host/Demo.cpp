@@ -1,0 +1,298 @@
+#include "Demo.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "ExitCodes.h"
+#include "RecordReader.h"
+#include "Session.h"
+#include "Text.h"
+
+namespace host {
+namespace {
+
+// The start argument that makes the stand-in serve a scenario folder (its second argument is
+// then the folder's path as a narrow text).
+constexpr uint32_t kScenarioDirectoryArgument = 1;
+constexpr uint32_t kRuntimeInformationKind = 3;
+constexpr uint32_t kSubscriptionValue = 0;
+constexpr size_t kMaxAccompanyingShown = 120;
+// Polls stop here even if the platform keeps delivering: a demo must end.
+constexpr int kMaxPolls = 100;
+
+const char* const kBrowserKindLabels[] = {"data hub (#)", "reporting server", "runtime server"};
+const char* const kProviderColumns[] = {"Type", "InstanceID", "IsOnline", "ProviderName",
+                                        "Version"};
+
+bool IsReadableFolder(const std::string& path) {
+    DIR* folder = opendir(path.c_str());
+    if (folder == nullptr) return false;
+    closedir(folder);
+    return true;
+}
+
+std::string Unquoted(const std::string& text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        return text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+size_t DisplayWidth(const std::string& utf8) {
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+    std::vector<size_t> widths;
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (size_t c = 0; c < row.size(); ++c) {
+            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+        }
+    }
+    for (const auto& row : rows) {
+        out << "  ";
+        for (size_t c = 0; c < row.size(); ++c) {
+            out << row[c];
+            if (c + 1 < row.size()) out << std::string(widths[c] - DisplayWidth(row[c]) + 2, ' ');
+        }
+        out << "\n";
+    }
+}
+
+// The stand-in's accompanying buffer is a NUL-terminated text naming the payload.
+std::string AccompanyingText(const uint8_t* accompanying) {
+    std::string text;
+    for (size_t i = 0; i < kMaxAccompanyingShown && accompanying[i] != 0; ++i) {
+        text += static_cast<char>(accompanying[i]);
+    }
+    return text;
+}
+
+class Demo {
+public:
+    Demo(std::ostream& out, Session& session) : out_(out), base_(session.Base()) {}
+
+    bool Run();
+
+private:
+    void DataHubs();
+    bool Providers(IHandler& handler);
+    bool Subscription(IHandler& handler);
+    bool UserInformation(IHandler& handler);
+    void TextMapping(const RecordNode& user);
+    void Section(const char* title) { out_ << "\n== " << title << "\n"; }
+    bool Step(const char* what, bool result) {
+        out_ << "  " << what << ": " << (result ? "true" : "false") << "\n";
+        return result;
+    }
+
+    std::ostream& out_;
+    IBaseObject& base_;
+    std::vector<std::wstring> hubs_;
+};
+
+bool Demo::Run() {
+    DataHubs();
+
+    Section("request handler");
+    std::unique_ptr<IHandler> handler = base_.GetGlobals().CreateHandler(1);
+    if (!handler) {
+        out_ << "  the platform refused a request handler\n";
+        return false;
+    }
+    out_ << "  handler created\n";
+    DhSessionArgs dh{};
+    dh.first = hubs_.empty() ? L"" : hubs_.front();
+    dh.second = L"portway-host";
+    dh.third = L"demo";
+    dh.fourth = L"";
+    dh.fifth = L"";
+    bool ok = Step("CreateDHSession", handler->CreateDHSession(dh));
+    Step("IsDHSessionConnected", handler->IsDHSessionConnected());
+
+    ok = Providers(*handler) && ok;
+    ok = Subscription(*handler) && ok;
+    ok = UserInformation(*handler) && ok;
+
+    Section("shutdown");
+    Step("DestroyDHSession", handler->DestroyDHSession());
+    handler.reset();
+    out_ << "  handler released\n";
+    return ok;
+}
+
+void Demo::DataHubs() {
+    IGlobals& globals = base_.GetGlobals();
+    Section("data hubs");
+    hubs_ = globals.GetDataHubs(true);
+    if (hubs_.empty()) out_ << "  (none)\n";
+    for (const std::wstring& hub : hubs_) out_ << "  - " << ToUtf8(hub) << "\n";
+}
+
+bool Demo::Providers(IHandler& handler) {
+    Section("providers");
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"Browser"});
+    for (const char* column : kProviderColumns) rows.front().push_back(column);
+    bool ok = true;
+    for (uint32_t kind = 0; kind < 3; ++kind) {
+        if (!handler.OpenBrowser(kind)) {
+            out_ << "  browser kind " << kind << ": the platform gave no browser\n";
+            ok = false;
+            continue;
+        }
+        bool complete = true;
+        RecordNode list;
+        const bool delivered = handler.GetBrowser(kind)->GetProviders([&](CV::IConverter& reader) {
+            complete = ReadRecord(reader, "Providers", list);
+            return complete;
+        });
+        if (!delivered && list.fields.empty()) {
+            out_ << "  browser kind " << kind << ": no provider list\n";
+            continue;
+        }
+        if (!complete) {
+            out_ << "  browser kind " << kind
+                 << ": the provider list could not be read completely\n";
+            ok = false;
+        }
+        for (const RecordField& container : list.fields) {
+            for (const RecordNode& provider : container.objects) {
+                std::vector<std::string> row{kBrowserKindLabels[kind]};
+                for (const char* column : kProviderColumns) {
+                    row.push_back(Unquoted(FieldValue(provider, column)));
+                }
+                rows.push_back(std::move(row));
+            }
+        }
+    }
+    if (rows.size() == 1) {
+        out_ << "  (no providers)\n";
+    } else {
+        PrintTable(out_, rows);
+    }
+    return ok;
+}
+
+bool Demo::Subscription(IHandler& handler) {
+    Section("subscription");
+    out_ << "  topic " << Quoted(kDemoTopic) << ", converter kind " << kRuntimeInformationKind
+         << " (runtime information)\n";
+    CV::DH::ISubscription* subscription =
+        handler.CreateSubscription(kDemoTopic, kRuntimeInformationKind, kSubscriptionValue);
+    if (subscription == nullptr) {
+        out_ << "  the platform refused the subscription\n";
+        return false;
+    }
+    bool ok = true;
+    int payloads = 0;
+    int polls = 0;
+    bool delivered = true;
+    while (delivered && polls < kMaxPolls) {
+        ++polls;
+        delivered =
+            subscription->FetchPayloads([&](CV::IConverter& reader, const uint8_t* accompanying) {
+                ++payloads;
+                out_ << "\n  payload " << payloads << " (" << AccompanyingText(accompanying)
+                     << ")\n";
+                RecordNode record;
+                const bool complete = ReadRecord(reader, "RuntimeInformation", record);
+                PrintRecord(out_, record, 2);
+                if (!complete) {
+                    out_ << "    (could not be read completely: see the diagnostics above)\n";
+                    ok = false;
+                }
+                return complete;
+            });
+    }
+    out_ << "\n  " << payloads << " payload(s) in " << polls << " poll(s); drained\n";
+    handler.DestroySubscription(subscription);
+    out_ << "  subscription destroyed\n";
+    return ok;
+}
+
+bool Demo::UserInformation(IHandler& handler) {
+    Section("identity user information");
+    const IdsSessionArgs ids{L"portway-host", L"operator", L"demo"};
+    std::unique_ptr<CV::PW::IIdsUserAdmin> admin = handler.CreateUserAdmin(ids);
+    if (!admin) {
+        out_ << "  the platform refused the identity session\n";
+        return false;
+    }
+    const std::string account = "operator";
+    const std::vector<uint8_t> request(account.begin(), account.end());
+    RecordNode user;
+    bool complete = false;
+    const bool delivered = admin->GetUserData(request, [&](CV::IConverter& reader) {
+        complete = ReadRecord(reader, "UserInfo", user);
+        return complete;
+    });
+    if (!delivered && user.fields.empty()) {
+        out_ << "  no user data\n";
+    } else {
+        PrintRecord(out_, user, 1);
+        if (!complete) out_ << "  (could not be read completely)\n";
+    }
+    Step("ValidateUserPassword", admin->ValidateUserPassword(request));
+    Step("DestroyIDSSession", handler.DestroyIDSSession());
+    TextMapping(user);
+    return complete;
+}
+
+// The user's account is a store form, its groups are user forms: map each the other way.
+void Demo::TextMapping(const RecordNode& user) {
+    IGlobals& globals = base_.GetGlobals();
+    Section("user/store text mapping");
+    auto show = [&](const char* operation, const std::wstring& text, const std::wstring& mapped) {
+        out_ << "  " << operation << "(" << Quoted(ToUtf8(text))
+             << ") = " << (mapped.empty() ? std::string("(no mapping)") : Quoted(ToUtf8(mapped)))
+             << "\n";
+    };
+    bool any = false;
+    for (const RecordField& field : user.fields) {
+        if (field.name == "Account" && !field.wide.empty()) {
+            show("Store2User", field.wide, globals.Store2User(field.wide));
+            any = true;
+        }
+        if (field.name == "GROUPS") {
+            for (const std::wstring& group : field.wideElements) {
+                show("User2Store", group, globals.User2Store(group));
+                any = true;
+            }
+        }
+    }
+    if (!any) out_ << "  (no user texts to map)\n";
+}
+
+}  // namespace
+
+int RunDemo(std::ostream& out, const std::string& modulePath, const std::string& scenarioDir) {
+    if (!scenarioDir.empty() && !IsReadableFolder(scenarioDir)) {
+        std::cerr << "portway-host: cannot read the scenario folder " << scenarioDir << ": "
+                  << std::strerror(errno) << "\n";
+        return kExitUnreadable;
+    }
+    Session session(out);
+    const uint32_t first = scenarioDir.empty() ? 0 : kScenarioDirectoryArgument;
+    const auto second =
+        scenarioDir.empty() ? uintptr_t{0} : reinterpret_cast<uintptr_t>(scenarioDir.c_str());
+    if (const int opened = session.Open(modulePath, first, second); opened != kExitOk) {
+        return opened;
+    }
+    if (!scenarioDir.empty()) out << "scenario: " << scenarioDir << "\n";
+    Demo demo(out, session);
+    const bool ok = demo.Run();
+    out << "\n";
+    return ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace host

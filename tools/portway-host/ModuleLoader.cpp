@@ -1,0 +1,52 @@
+#include "ModuleLoader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace host {
+
+ModuleLoader::~ModuleLoader() {
+    if (library_ != nullptr) dlclose(library_);
+}
+
+bool ModuleLoader::Load(const std::string& path) {
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library_ == nullptr) {
+        const char* reason = dlerror();
+        error_ = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+        return false;
+    }
+    auto entry = reinterpret_cast<GetBaseObjectFunction>(dlsym(library_, "GetBaseObject"));
+    if (entry == nullptr) {
+        error_ = path + " does not export GetBaseObject";
+        return false;
+    }
+    baseObject_ = entry();
+    if (baseObject_ == nullptr) {
+        error_ = path + ": GetBaseObject returned no base object";
+        return false;
+    }
+    addSource = reinterpret_cast<BM::Diag::AddMessageSourceFunction>(
+        dlsym(library_, "PortwayAddMessageSource"));
+    removeSource = reinterpret_cast<BM::Diag::RemoveMessageSourceFunction>(
+        dlsym(library_, "PortwayRemoveMessageSource"));
+    serializerSource = reinterpret_cast<BM::Diag::SerializerMessageSourceFunction>(
+        dlsym(library_, "PortwaySerializerMessageSource"));
+    return true;
+}
+
+std::string DefaultModulePath() {
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string folder = ".";
+    if (length > 0) {
+        folder.assign(self, static_cast<size_t>(length));
+        const size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? "." : folder.substr(0, slash);
+    }
+    return folder + "/libPortway_10_0.so";
+}
+
+}  // namespace host
