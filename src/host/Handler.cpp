@@ -104,6 +104,7 @@ void CHandler::DestroySubscription(CV::DH::ISubscription* subscription) {
         std::find_if(subscriptions_.begin(), subscriptions_.end(),
                      [subscription](const auto& owned) { return owned.get() == subscription; });
     if (found == subscriptions_.end()) return;
+    // Out of the list first, then destroyed (at the end of this scope).
     std::unique_ptr<CV::DH::ISubscription> removed = std::move(*found);
     subscriptions_.erase(found);
 }

@@ -1,5 +1,7 @@
 #include "host/Subscription.h"
 
+#include <memory>
+
 #include <stratum/Stratum.h>
 
 #include "host/PlatformBuffer.h"
@@ -27,9 +29,10 @@ bool CSubscription::FetchPayloads(
         // payload, after the callback and also when it throws.
         const PlatformBuffer releasePayload(payload);
         const PlatformBuffer releaseAccompanying(accompanying);
-        if (size != 0 && accompanying != nullptr && payload != nullptr) {
+        const std::shared_ptr<CV::IInputStream> input = converter_->GetInputStream();
+        if (size != 0 && accompanying != nullptr && payload != nullptr && input != nullptr) {
             // The same converter and record serve every payload; only the bytes change.
-            converter_->GetInputStream()->GetBuffer()->SetData(DataSpan{payload, size});
+            input->GetBuffer()->SetData(DataSpan{payload, size});
             callback(*converter_, accompanying);  // its result does not stop the drain
             delivered = true;
         }

@@ -16,6 +16,11 @@
 
 namespace {
 
+// Through a plain reference, so that typeid sees no expression with side effects.
+const std::type_info& TypeOf(const CV::IConverter& converter) {
+    return typeid(converter);
+}
+
 using Alternatives = std::vector<size_t>;
 constexpr size_t kBool = 0, kUInt32 = 6, kNarrow = 10, kWide = 11, kHook = 14;
 
@@ -56,7 +61,7 @@ TEST(ConverterFactoryTest, EachKindGetsItsClassFormatAndDefaultRecord) {
             std::unique_ptr<CV::IConverter> converter =
                 ConverterFactoryInstance().CreateConverter(c.kind, input);
             ASSERT_NE(converter, nullptr);
-            EXPECT_EQ(typeid(*converter), c.type);
+            EXPECT_EQ(TypeOf(*converter), c.type);
             EXPECT_EQ(dynamic_cast<CPayloadConverter*>(converter.get()) != nullptr, c.envelope);
 
             const std::type_info& expectedStream =
@@ -117,7 +122,7 @@ TEST(ConverterFactoryTest, SiblingsOnlyForProjectKindsOnTheSameStreamWithEmptyRe
                 continue;
             }
             ASSERT_NE(sibling, nullptr);
-            EXPECT_EQ(typeid(*sibling), typeid(*converter));
+            EXPECT_EQ(TypeOf(*sibling), TypeOf(*converter));
             EXPECT_EQ(sibling->GetInputStream(), converter->GetInputStream());
             EXPECT_EQ(sibling->GetOutputStream(), converter->GetOutputStream());
             EXPECT_TRUE(sibling->GetProperties().empty());
@@ -158,7 +163,7 @@ TEST(ConverterFactoryTest, SubConvertersShareTheStreamAndComeInitialised) {
             continue;
         }
         ASSERT_NE(sub, nullptr);
-        EXPECT_EQ(typeid(*sub), *c.type);
+        EXPECT_EQ(TypeOf(*sub), *c.type);
         EXPECT_EQ(sub->GetInputStream(), parent->GetInputStream());
         EXPECT_EQ(sub->GetProperties().size(), c.fields);
     }

@@ -169,7 +169,7 @@ bool WriteRuntimeInfo(CV::IConverter& writer, const RuntimeInfo& info) {
     return writer.BeginObject(nullptr, 0) && writer.WriteProperties(record) && writer.EndObject();
 }
 
-bool ReadRuntimeInfo(CV::IConverter& reader, RuntimeInfo& info) {
+void PrepareRuntimeInfo(CV::IConverter& reader, RuntimeInfo& info) {
     PropertyList& record = reader.GetProperties();
     record[1] = Hook([&] {
         return reader.ReadPropertyCollection(
@@ -188,6 +188,11 @@ bool ReadRuntimeInfo(CV::IConverter& reader, RuntimeInfo& info) {
     });
     record[4] =
         Hook([&] { return ReadObjects(reader, 4, info.archives, PrepareArchive, TakeArchive); });
+}
+
+bool ReadRuntimeInfo(CV::IConverter& reader, RuntimeInfo& info) {
+    PrepareRuntimeInfo(reader, info);
+    PropertyList& record = reader.GetProperties();
     if (!reader.BeginObject(nullptr, 0) || !reader.ReadProperties(record) || !reader.EndObject()) {
         return false;
     }
@@ -259,6 +264,32 @@ TEST(ProjectConvertersTest, OneRuntimeInfoReaderServesPayloadAfterPayload) {
         reader->InitProperties();
         RuntimeInfo read;
         ASSERT_TRUE(ReadRuntimeInfo(*reader, read));
+        EXPECT_EQ(read, info);
+    }
+}
+
+TEST(ProjectConvertersTest, APayloadWithoutArchivesDoesNotSpoilTheNextOnTheSameReader) {
+    std::unique_ptr<CV::IConverter> reader = ConverterFactoryInstance().CreateConverter(3, true);
+    std::string broken = FullRuntimeInfoText();
+    const size_t archives = broken.find(R"(,"Archives":)");
+    ASSERT_NE(archives, std::string::npos);
+    broken = broken.substr(0, archives) + "}}";
+    const std::vector<uint8_t> bad = WithTimestamp(broken);
+    test::HandBytes(*reader, bad);
+    RuntimeInfo partial;
+    PrepareRuntimeInfo(*reader, partial);
+    ASSERT_TRUE(reader->BeginObject(nullptr, 0));
+    EXPECT_FALSE(reader->ReadProperties(reader->GetProperties()));
+    reader->EndObject();                        // the host closes the object it opened
+    EXPECT_EQ(partial.permissions.size(), 1u);  // what was read before the failure stays
+
+    for (int round = 0; round < 2; ++round) {
+        const RuntimeInfo info = FullRuntimeInfo();
+        const std::vector<uint8_t> good = WithTimestamp(FullRuntimeInfoText());
+        test::HandBytes(*reader, good);
+        reader->InitProperties();
+        RuntimeInfo read;
+        ASSERT_TRUE(ReadRuntimeInfo(*reader, read)) << round;
         EXPECT_EQ(read, info);
     }
 }

@@ -18,7 +18,10 @@ inline std::string Narrow(const std::wstring& text) {
         if (c >= 0x20 && c < 0x7F) {
             narrow.push_back(static_cast<char>(c));
         } else {
-            narrow += "\\x" + std::to_string(static_cast<unsigned long>(c));
+            static constexpr char kHex[] = "0123456789abcdef";
+            narrow += "\\x";
+            for (int shift = c > 0xFF ? 12 : 4; shift >= 0; shift -= 4)
+                narrow += kHex[(c >> shift) & 0xF];
         }
     }
     return narrow;

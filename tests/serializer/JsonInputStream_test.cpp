@@ -318,7 +318,7 @@ TEST_F(JsonInputStreamTest, FailedBeginLeavesTheCurrentLevel) {
     EXPECT_EQ(Reports(),
               (Lines{Line("CJsonInputStream::BeginCollection 1: [o] does not specifiy a known "
                           "array in the current JSON level"),
-                     Line("CJsonInputStream::BeginCollection 1: [caf\\x233] does not specifiy a "
+                     Line("CJsonInputStream::BeginCollection 1: [caf\\xe9] does not specifiy a "
                           "known array in the current JSON level")}));
 }
 

@@ -87,9 +87,9 @@ private:
     }
 };
 
-// For the duration of a test: installs a fresh recording output as the module's output and,
-// unless told otherwise, registers the serializer texts so that reports by code arrive as text.
-// Leaves the facility as it found it when no other output was installed before.
+// For the duration of a test: starts from empty source lists, installs a fresh recording output
+// as the module's output and, unless told otherwise, registers the serializer texts so that
+// reports by code arrive as text. On exit it removes the output and clears both lists again.
 class ScopedDiagnostics {
 public:
     explicit ScopedDiagnostics(bool serializerTexts = true) {
