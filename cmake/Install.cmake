@@ -23,6 +23,8 @@ install(TARGETS Portway_10_0 Stratum_10_0 portway_headers
 if(TARGET portway-host)
   install(TARGETS portway-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# Writes the stand-in's built-in scenario out as a folder to edit and replay with portway-host.
+install(TARGETS stratum-scenario-dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(portway_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Portway)
 install(EXPORT PortwayTargets NAMESPACE Portway:: DESTINATION ${portway_cmake_dir})
@@ -34,6 +36,8 @@ install(FILES ${PROJECT_BINARY_DIR}/PortwayConfig.cmake
               ${PROJECT_BINARY_DIR}/PortwayConfigVersion.cmake
         DESTINATION ${portway_cmake_dir})
 
+file(RELATIVE_PATH PORTWAY_PC_PREFIX_FROM_PCFILEDIR /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+string(REGEX REPLACE "/$" "" PORTWAY_PC_PREFIX_FROM_PCFILEDIR "${PORTWAY_PC_PREFIX_FROM_PCFILEDIR}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/portway.pc.in ${PROJECT_BINARY_DIR}/portway.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/portway.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

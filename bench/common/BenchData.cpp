@@ -50,3 +50,18 @@ std::vector<PaddedPayload> LoadLines(const std::string& path) {
 }
 
 }  // namespace bench
+
+namespace bench {
+
+const std::vector<PaddedPayload>& SmallEnvelopes() {
+    static const std::vector<PaddedPayload> payloads =
+        LoadLines(DataPath("small-envelopes.jsonl"));
+    return payloads;
+}
+
+const PaddedPayload& LargeEnvelope() {
+    static const PaddedPayload payload(ReadFileOrDie(DataPath("payloads.json")));
+    return payload;
+}
+
+}  // namespace bench

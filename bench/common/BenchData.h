@@ -35,3 +35,11 @@ private:
 std::vector<PaddedPayload> LoadLines(const std::string& path);
 
 }  // namespace bench
+
+namespace bench {
+
+// The inputs, loaded once on first use.
+const std::vector<PaddedPayload>& SmallEnvelopes();  // small-envelopes.jsonl, 2,000 payloads
+const PaddedPayload& LargeEnvelope();                // payloads.json
+
+}  // namespace bench

@@ -5,6 +5,11 @@
 
 #include <climits>
 
+// Set by the build from the install layout; ../lib is the usual one.
+#ifndef PORTWAY_HOST_LIBDIR_FROM_BINDIR
+#define PORTWAY_HOST_LIBDIR_FROM_BINDIR "../lib"
+#endif
+
 namespace host {
 
 ModuleLoader::~ModuleLoader() {
@@ -46,7 +51,15 @@ std::string DefaultModulePath() {
         const size_t slash = folder.rfind('/');
         folder = slash == std::string::npos ? "." : folder.substr(0, slash);
     }
-    return folder + "/libPortway_10_0.so";
+    // The build keeps programs and libraries in one folder; an installation puts the module in
+    // the library folder beside bin/. The first that holds the module wins; when none does, the
+    // path next to the program is named in the error.
+    const std::string besideProgram = folder + "/libPortway_10_0.so";
+    for (const std::string& candidate :
+         {besideProgram, folder + "/" PORTWAY_HOST_LIBDIR_FROM_BINDIR "/libPortway_10_0.so"}) {
+        if (access(candidate.c_str(), F_OK) == 0) return candidate;
+    }
+    return besideProgram;
 }
 
 }  // namespace host

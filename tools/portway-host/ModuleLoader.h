@@ -31,7 +31,8 @@ private:
     std::string error_;
 };
 
-// The module's file next to the running executable (the build's bin/ folder).
+// The module's file next to the running executable (the build's bin/ folder), else in the
+// installed library folder relative to it (../lib).
 std::string DefaultModulePath();
 
 }  // namespace host

@@ -18,7 +18,8 @@ void PrintUsage(std::ostream& out) {
            "\n"
            "  demo      a whole session against the platform library (the default)\n"
            "  decode    print one payload file of converter kind K (0 to 8) as text\n"
-           "  --module  the module to load (default: libPortway_10_0.so next to this program)\n"
+           "  --module  the module to load (default: libPortway_10_0.so next to this program,\n"
+           "            else in the installed library folder, ../lib)\n"
            "\n"
            "exit codes: 0 ok, 1 failed, 2 usage, 3 module missing, 4 incompatible module,\n"
            "            5 unreadable file or folder, 6 unknown kind\n";
