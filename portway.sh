@@ -6,7 +6,11 @@
 #                        the whole test suite, then every fuzz target over its corpus and for a
 #                        short bounded run (PORTWAY_FUZZ_SECONDS, default 30)
 #   ./portway.sh memcheck  the test suite under valgrind (no error, no leak)
-# PORTWAY_BUILD_DIR chooses the build folder (default: build).
+#   ./portway.sh install-check  install into a temporary prefix, build examples/host against the
+#                        installed package, run it there, and build the Debian package
+#   ./portway.sh tidy    clang-tidy over the module's code (src/, stratum/)
+# PORTWAY_BUILD_DIR chooses the build folder (default: build). With CI set in the environment,
+# warnings are errors.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -32,8 +36,15 @@ install_missing() {
     fi
 }
 
+werror=()
+example_werror=()
+if [ -n "${CI:-}" ]; then
+    werror=(-DPORTWAY_WERROR=ON)
+    example_werror=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+fi
+
 configure_and_build() {
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${werror[@]}" "$@" >/dev/null
     cmake --build "$build" -j "$jobs"
 }
 
@@ -74,18 +85,75 @@ sanitize)
         rm -rf "$work"
     done
     ;;
+install-check)
+    install_missing "${packages[@]}" pkg-config
+    configure_and_build
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    prefix="$work/prefix"
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+    for f in include/portway/Portway.h lib/libPortway_10_0.so.10 lib/libStratum_10_0.so \
+        bin/portway-host bin/stratum-scenario-dump lib/cmake/Portway/PortwayConfig.cmake \
+        lib/pkgconfig/portway.pc; do
+        [ -e "$prefix/$f" ] || { echo "portway: the installation lacks $f" >&2; exit 1; }
+    done
+    soname=$(objdump -p "$prefix/lib/libPortway_10_0.so" | awk '$1 == "SONAME" { print $2 }')
+    [ "$soname" = libPortway_10_0.so.10 ] ||
+        { echo "portway: unexpected soname '$soname'" >&2; exit 1; }
+    # A host that links the module instead of loading it, through pkg-config.
+    printf '#include <portway/Portway.h>\nint main() { return %s; }\n' \
+        'GetBaseObject()->IsCompatible(PORTWAY_INTERFACE_VERSION) ? 0 : 1' >"$work/linked.cpp"
+    read -ra pc_flags < <(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs portway)
+    c++ "$work/linked.cpp" "${pc_flags[@]}" -o "$work/linked"
+    LD_LIBRARY_PATH="$prefix/lib" "$work/linked" ||
+        { echo "portway: a host linked through pkg-config failed" >&2; exit 1; }
+    # The installed tool finds the installed module on its own.
+    "$prefix/bin/portway-host" >"$work/host.txt" ||
+        { cat "$work/host.txt"; echo "portway: the installed portway-host failed" >&2; exit 1; }
+    # The example knows only the installed package, not this source tree.
+    cmake -S "$here/examples/host" -B "$work/example" -DCMAKE_PREFIX_PATH="$prefix" \
+        "${example_werror[@]}" >/dev/null
+    cmake --build "$work/example" -j "$jobs" >/dev/null
+    "$work/example/example-host" | tee "$work/example.txt"
+    grep -q '^provider ' "$work/example.txt" && grep -q '^payload ' "$work/example.txt" ||
+        { echo "portway: the example host printed no provider list or no payload" >&2; exit 1; }
+    if grep -q 'incomplete' "$work/example.txt"; then
+        echo "portway: the example host could not read everything" >&2
+        exit 1
+    fi
+    (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
+    deb=$(ls "$work"/package/portway_*.deb)
+    dpkg-deb --contents "$deb" >"$work/package.txt"
+    grep -q 'usr/lib/libPortway_10_0.so.10' "$work/package.txt" ||
+        { echo "portway: the Debian package lacks the module" >&2; exit 1; }
+    echo "portway: install-check passed ($(basename "$deb"))"
+    ;;
+tidy)
+    install_missing "${packages[@]}" clang-tidy
+    build=${PORTWAY_TIDY_BUILD_DIR:-$here/build-tidy}
+    # Only the compile database is needed, not a build.
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+        -DPORTWAY_BUILD_TESTS=OFF >/dev/null
+    mapfile -t sources < <(cd "$here" && git ls-files 'src/*.cpp' 'stratum/*.cpp' 2>/dev/null ||
+        find src stratum -name '*.cpp')
+    printf '%s\n' "${sources[@]/#/$here/}" |
+        xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*' 2>/dev/null
+    echo "portway: clang-tidy is clean"
+    ;;
 memcheck)
     install_missing "${packages[@]}" valgrind
     configure_and_build
+    # The hostile-input suite shrinks its 100 MB and 10-million-element inputs under valgrind.
+    export PORTWAY_HOSTILE_SMALL=1
     for suite in "$build"/bin/tests_*; do
         [ -x "$suite" ] || continue
         echo "portway: valgrind $(basename "$suite")"
         valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect \
-            --error-exitcode=1 "$suite" --gtest_brief=1
+            --suppressions="$here/tests/valgrind.supp" --error-exitcode=1 "$suite" --gtest_brief=1
     done
     ;;
 *)
-    echo "usage: $0 run [host arguments] | test | sanitize | memcheck" >&2
+    echo "usage: $0 run [host arguments] | test | sanitize | memcheck | install-check | tidy" >&2
     exit 2
     ;;
 esac

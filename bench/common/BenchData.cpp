@@ -18,7 +18,9 @@ std::string DataDirectory() {
     return PORTWAY_BENCH_DATA_DIR;
 }
 
-std::string DataPath(const std::string& file) { return DataDirectory() + "/" + file; }
+std::string DataPath(const std::string& file) {
+    return DataDirectory() + "/" + file;
+}
 
 std::string ReadFileOrDie(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,8 +56,7 @@ std::vector<PaddedPayload> LoadLines(const std::string& path) {
 namespace bench {
 
 const std::vector<PaddedPayload>& SmallEnvelopes() {
-    static const std::vector<PaddedPayload> payloads =
-        LoadLines(DataPath("small-envelopes.jsonl"));
+    static const std::vector<PaddedPayload> payloads = LoadLines(DataPath("small-envelopes.jsonl"));
     return payloads;
 }
 

@@ -34,9 +34,9 @@ void RunChecks() {
     for (const NamedCheck& entry : Checks()) {
         const auto start = std::chrono::steady_clock::now();
         entry.check();
-        const auto elapsed = std::chrono::duration<double, std::milli>(
-                                 std::chrono::steady_clock::now() - start)
-                                 .count();
+        const auto elapsed =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         std::fprintf(stderr, "bench: check %-28s ok (%.0f ms)\n", entry.name, elapsed);
     }
 }

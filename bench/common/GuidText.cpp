@@ -48,7 +48,11 @@ bool ParseGuid(std::string_view text, BM::CGuid& guid) {
     return true;
 }
 
-void FormatGuid(const BM::CGuid& guid, char* out) { Format(guid, out); }
-void FormatGuid(const BM::CGuid& guid, wchar_t* out) { Format(guid, out); }
+void FormatGuid(const BM::CGuid& guid, char* out) {
+    Format(guid, out);
+}
+void FormatGuid(const BM::CGuid& guid, wchar_t* out) {
+    Format(guid, out);
+}
 
 }  // namespace bench

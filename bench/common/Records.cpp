@@ -28,8 +28,7 @@ std::string DiffVectors(const char* what, const std::vector<T>& expected,
     return {};
 }
 
-std::string DiffText(const char* what, const std::wstring& expected,
-                     const std::wstring& actual) {
+std::string DiffText(const char* what, const std::wstring& expected, const std::wstring& actual) {
     if (expected == actual) return {};
     return std::string(what) + ": " + Show(actual) + ", expected " + Show(expected);
 }
@@ -53,7 +52,8 @@ std::string DiffHeader(const PayloadHeader& expected, const PayloadHeader& actua
     }
     std::string difference =
         DiffText("header.ConversationId", expected.conversationId, actual.conversationId);
-    if (difference.empty()) difference = DiffText("header.ClientId", expected.clientId, actual.clientId);
+    if (difference.empty())
+        difference = DiffText("header.ClientId", expected.clientId, actual.clientId);
     if (difference.empty() && expected.flags != actual.flags) difference = "header.Flags";
     return difference;
 }
@@ -78,8 +78,7 @@ std::string DiffContent(const RuntimeInfoRecord& expected, const RuntimeInfoReco
                            std::string d = DiffText("Name", a.name, b.name);
                            if (d.empty()) d = DiffText("Identifier", a.identifier, b.identifier);
                            if (d.empty()) {
-                               d = DiffVectors("Variables", a.variables, b.variables,
-                                               DiffVariable);
+                               d = DiffVectors("Variables", a.variables, b.variables, DiffVariable);
                            }
                            if (d.empty()) {
                                d = DiffText("BaseArchiveIdentifier", a.baseArchiveIdentifier,

@@ -31,8 +31,8 @@ void Utf8ToWide(const char* text, size_t size, std::wstring& out) {
             }
         } else if (byte >= 0xF0 && byte <= 0xF4 && continuation(1) && continuation(2) &&
                    continuation(3)) {
-            code = (byte & 0x07) << 18 | (in[1] & 0x3F) << 12 | (in[2] & 0x3F) << 6 |
-                   (in[3] & 0x3F);
+            code =
+                (byte & 0x07) << 18 | (in[1] & 0x3F) << 12 | (in[2] & 0x3F) << 6 | (in[3] & 0x3F);
             if (code >= 0x10000 && code <= 0x10FFFF) {
                 length = 4;
             } else {

@@ -17,8 +17,8 @@ void CheckPoll() {
                                          std::to_string(payloads.size()) + " payloads, not 2000");
     for (size_t i = 0; i < payloads.size(); ++i) {
         RuntimeInfoRecord expected;
-        Require(ReadWithNlohmann(payloads[i], expected), "reference read of payload " +
-                                                             std::to_string(i));
+        Require(ReadWithNlohmann(payloads[i], expected),
+                "reference read of payload " + std::to_string(i));
         // The header's date/time must be what the module's own type makes of the text.
         const std::string text(payloads[i].data(), payloads[i].size());
         const size_t at = text.find("\"CreationTimestamp\":\"") + 21;

@@ -68,8 +68,7 @@ bool ReadWithRapidJson(const PaddedPayload& payload, RuntimeInfoRecord& record) 
         !GetUint(document, "Flags", header.flags)) {
         return false;
     }
-    ParseDateTime({timestamp->GetString(), timestamp->GetStringLength()},
-                  header.creationTimestamp);
+    ParseDateTime({timestamp->GetString(), timestamp->GetStringLength()}, header.creationTimestamp);
 
     const Value* content = Member(document, "Content");
     if (content == nullptr || !content->IsObject()) return false;

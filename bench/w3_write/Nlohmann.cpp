@@ -59,8 +59,7 @@ void WriteWithNlohmann(const RuntimeInfoRecord& record, std::vector<uint8_t>& ou
     // occurs inside strings, so one pass over the dump gives the same text.
     out.clear();
     size_t start = 0;
-    for (size_t slash = text.find('/'); slash != std::string::npos;
-         slash = text.find('/', start)) {
+    for (size_t slash = text.find('/'); slash != std::string::npos; slash = text.find('/', start)) {
         out.insert(out.end(), text.begin() + start, text.begin() + slash);
         out.push_back('\\');
         out.push_back('/');

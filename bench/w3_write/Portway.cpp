@@ -70,9 +70,8 @@ void WriteWithPortway(const RuntimeInfoRecord& record, std::vector<uint8_t>& out
                                               });
     });
     fields[2] = record.rsa;
-    fields[3] = Hook([&writer, &record] {
-        return WriteObjects(writer, 3, record.permissions, WriteVariable);
-    });
+    fields[3] = Hook(
+        [&writer, &record] { return WriteObjects(writer, 3, record.permissions, WriteVariable); });
     fields[4] =
         Hook([&writer, &record] { return WriteObjects(writer, 4, record.archives, WriteArchive); });
     bool ok = writer.BeginObject(nullptr, 1) && writer.WriteProperties(fields);

@@ -27,7 +27,9 @@ private:
 
 // Found by argument-dependent lookup: RapidJSON's transcoder calls PutUnsafe before its own
 // generic one is declared.
-inline void PutUnsafe(SolidusEscapingStream& stream, char c) { stream.Put(c); }
+inline void PutUnsafe(SolidusEscapingStream& stream, char c) {
+    stream.Put(c);
+}
 
 using Writer =
     rapidjson::Writer<SolidusEscapingStream, rapidjson::UTF16<wchar_t>, rapidjson::UTF8<>>;

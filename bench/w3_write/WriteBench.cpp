@@ -47,8 +47,8 @@ void CheckWriters() {
                 size_t at = 0;
                 while (at < out.size() && at < expected.size() && out[at] == expected[at]) ++at;
                 Fail(std::string(contender.name) + ", record " + std::to_string(i) +
-                     ": text differs at byte " + std::to_string(at) + ": ..." +
-                     out.substr(at, 40) + " instead of ..." + expected.substr(at, 40));
+                     ": text differs at byte " + std::to_string(at) + ": ..." + out.substr(at, 40) +
+                     " instead of ..." + expected.substr(at, 40));
             }
         }
     }
@@ -83,8 +83,8 @@ void WriteLarge(benchmark::State& state, EnvelopeWriter write) {
 
 const bool kRegistered = [] {
     for (const WriterContender& contender : kWriterContenders) {
-        benchmark::RegisterBenchmark((std::string("W3/poll/") + contender.name).c_str(),
-                                     WriteSmall, contender.write)
+        benchmark::RegisterBenchmark((std::string("W3/poll/") + contender.name).c_str(), WriteSmall,
+                                     contender.write)
             ->Unit(benchmark::kMillisecond);
     }
     for (const WriterContender& contender : kWriterContenders) {

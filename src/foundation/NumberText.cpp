@@ -145,7 +145,7 @@ public:
         }
         length_ = out - digits_;
         while (length_ > 1 && digits_[length_ - 1] == '0') --length_;
-        digitCount_ = (r.ptr - head) + 9 * (count_ - 1);
+        digitCount_ = (r.ptr - head) + 9 * static_cast<int64_t>(count_ - 1);
     }
 
     const char* Digits() const { return digits_; }
@@ -459,7 +459,8 @@ size_t FormatFixed(double value, int precision, char* out) {
     }
     if (word != nullptr) {
         const size_t length = std::strlen(word);
-        std::memcpy(out, word, length);
+        // The caller takes the length: no path of this function writes a terminator.
+        std::memcpy(out, word, length);  // NOLINT(bugprone-not-null-terminated-result)
         return length;
     }
     const auto result =

@@ -220,7 +220,7 @@ Result ConvertAll(const In* in, size_t count, size_t worstCase, Convert convert)
     return result;
 }
 
-std::string CauseOf(std::exception_ptr failure) {
+std::string CauseOf(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {

@@ -238,7 +238,9 @@ private:
         int64_t value = 0;
         switch (d.size) {
             case Size::kChar:
-                value = static_cast<signed char>(va_arg(*arguments_, int));
+                // %hhd: the argument's low byte as a signed char, as printf reads it.
+                value = static_cast<signed char>(  // NOLINT(bugprone-signed-char-misuse)
+                    va_arg(*arguments_, int));
                 break;
             case Size::kShort:
                 value = static_cast<short>(va_arg(*arguments_, int));

@@ -5,8 +5,25 @@
 #include <stratum/Stratum.h>
 
 #include "host/PlatformBuffer.h"
+#include "serializer/BinaryVector.h"
+#include "serializer/JsonInputStream.h"
 
 namespace CV::DH {
+
+namespace {
+
+// A callback that threw (or returned) half way through its payload leaves the shared reader's
+// stream inside that payload: objects still open, the old document or collection frames still
+// held. Each payload is read from its own top level, so that state goes before the next one.
+void Restart(CV::IInputStream& input) {
+    if (auto* json = dynamic_cast<CJsonInputStream*>(&input)) {
+        json->Restart();
+    } else if (auto* binary = dynamic_cast<CBinaryVectorInput*>(&input)) {
+        binary->Restart();
+    }
+}
+
+}  // namespace
 
 CSubscription::~CSubscription() {
     if (subscription_ != nullptr) ::DestroySubscription(subscription_);
@@ -32,6 +49,7 @@ bool CSubscription::FetchPayloads(
         const std::shared_ptr<CV::IInputStream> input = converter_->GetInputStream();
         if (size != 0 && accompanying != nullptr && payload != nullptr && input != nullptr) {
             // The same converter and record serve every payload; only the bytes change.
+            Restart(*input);
             input->GetBuffer()->SetData(DataSpan{payload, size});
             callback(*converter_, accompanying);  // its result does not stop the drain
             delivered = true;

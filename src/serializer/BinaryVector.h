@@ -57,6 +57,10 @@ public:
     bool Read(const char* name, uint8_t& value) override;
     bool Read(const char* name, bool& value) override;
 
+    // Forgets every open collection, for a reader whose last payload was left half read (a
+    // host callback that threw): the next payload is then read from its top level.
+    void Restart() { frames_.clear(); }
+
 private:
     bool ReadLength(uint64_t& length);
     size_t Remaining() const;

@@ -55,6 +55,11 @@ size_t CJsonInputStream::SetData(const DataSpan& data) {
     return buffer_->SetData(data);
 }
 
+void CJsonInputStream::Restart() {
+    current_ = nullptr;
+    root_.reset();
+}
+
 CJsonValue* CJsonInputStream::FindValue(const char* name) {
     if (current_ != nullptr) return current_->FindItem(name);
     // Nothing open: the buffer holds a new document (or the same one, read again).

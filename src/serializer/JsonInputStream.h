@@ -52,6 +52,11 @@ public:
     bool Read(const char* name, uint8_t& value) override;
     bool Read(const char* name, bool& value) override;
 
+    // Leaves whatever object or array is open and drops the document, for a reader whose last
+    // payload was left half read (a host callback that threw): the next top-level entry parses
+    // the buffer's text anew.
+    virtual void Restart();
+
     // The type name code 3 shows for a failed date/time read.
     static constexpr const wchar_t* kDateTimeTypeName = L"BM::CDateTime";
 

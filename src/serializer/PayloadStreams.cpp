@@ -50,6 +50,11 @@ bool CPayloadOutputStream::End(size_t count) {
 CPayloadInputStream::CPayloadInputStream() = default;
 CPayloadInputStream::~CPayloadInputStream() = default;
 
+void CPayloadInputStream::Restart() {
+    CJsonInputStream::Restart();
+    depth_ = 0;
+}
+
 bool CPayloadInputStream::BeginObject(const char* name, uint32_t& version) {
     if (depth_ != 0) {
         if (!CJsonInputStream::BeginObject(name, version)) return false;

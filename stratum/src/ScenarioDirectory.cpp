@@ -169,15 +169,15 @@ bool ReadScenarioFolder(const std::string& path, Scenario& scenario, std::string
         std::sort(files.begin(), files.end(),
                   [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
         for (const fs::path& file : files) {
-            bytes.reset();
-            if (!ReadFile(file, bytes, error)) {
+            std::optional<Bytes> payload;
+            if (!ReadFile(file, payload, error)) {
                 return false;
             }
             const std::string name = file.filename().string();
             Bytes accompanying(name.begin(), name.end());
             accompanying.push_back(0);
             loaded.anyTopicPayloads.push_back(
-                {std::move(accompanying), std::move(bytes).value_or(Bytes{}), {}});
+                {std::move(accompanying), std::move(payload).value_or(Bytes{}), {}});
         }
     }
 

@@ -73,7 +73,8 @@ inline bool ReadItemObject(CV::IConverter& item, const char* name, std::vector<E
     const bool read = item.ReadProperties(item.GetProperties());
     // A host closes what it opened, also after a failed read.
     const bool closed = item.EndObject();
-    if (read) events.push_back({Event::What::kObject, 0, std::nullopt, ScalarsOf(item.GetProperties())});
+    if (read)
+        events.push_back({Event::What::kObject, 0, std::nullopt, ScalarsOf(item.GetProperties())});
     return read && closed;
 }
 
@@ -144,7 +145,8 @@ inline Reading ReadAll(CV::IConverter& reader) {
 }
 
 // Values for records, taken from fuzzer bytes (zeros once they run out). Wide strings are
-// well-formed UTF-16 unless raw units are allowed, which only the binary vector carries as is.
+// well-formed UTF-16 without NUL unless raw units are allowed, which only the binary vector
+// carries as they are: the JSON writer converts to UTF-8 and ends a string at its first NUL.
 class ValueSource {
 public:
     ValueSource(const uint8_t* data, size_t size, bool rawUnits)
@@ -169,7 +171,7 @@ public:
         for (size_t n = Byte() % 24; n > 0; --n) {
             const uint8_t lead = Byte();
             if (lead < 0x80) {
-                text.push_back(static_cast<wchar_t>(lead));
+                text.push_back(static_cast<wchar_t>(lead != 0 || rawUnits_ ? lead : L' '));
                 continue;
             }
             const uint32_t unit = (static_cast<uint32_t>(Byte()) << 8) | Byte();
@@ -180,7 +182,7 @@ public:
                 text.push_back(static_cast<wchar_t>(0xD800 | (unit & 0x3FF)));
                 text.push_back(static_cast<wchar_t>(0xDC00 | (Byte() << 2) | (lead & 3)));
             } else {
-                text.push_back(static_cast<wchar_t>(unit));
+                text.push_back(static_cast<wchar_t>(unit != 0 ? unit : L' '));
             }
         }
         return text;
@@ -194,7 +196,7 @@ public:
         return guid;
     }
 
-    // A value of the alternative that `like` holds.
+    // A new value of the alternative the field holds.
     template <typename Variant>
     void Fill(Variant& field) {
         std::visit(
@@ -228,7 +230,8 @@ inline void WriteNested(CV::IConverter& converter, ValueSource& values, std::vec
 
 // Fills the writer's scalar fields from values and puts hooks into its hook fields that write
 // nested parts made up on the way, recording each as the reader will see it.
-inline void WriteNested(CV::IConverter& converter, ValueSource& values, std::vector<Event>& events) {
+inline void WriteNested(CV::IConverter& converter, ValueSource& values,
+                        std::vector<Event>& events) {
     PropertyList& record = converter.GetProperties();
     for (uint32_t index = 0; index < record.size(); ++index) {
         if (!IsHook(record[index])) {

@@ -10,6 +10,19 @@
 #define PORTWAY_HOST_LIBDIR_FROM_BINDIR "../lib"
 #endif
 
+// Under LeakSanitizer an unloaded library takes the roots of its never-deleted statics (the
+// platform library's state) with it, and they would be reported as leaks at exit.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PORTWAY_HOST_KEEP_LOADED RTLD_NODELETE
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define PORTWAY_HOST_KEEP_LOADED RTLD_NODELETE
+#endif
+#ifndef PORTWAY_HOST_KEEP_LOADED
+#define PORTWAY_HOST_KEEP_LOADED 0
+#endif
+
 namespace host {
 
 ModuleLoader::~ModuleLoader() {
@@ -17,7 +30,7 @@ ModuleLoader::~ModuleLoader() {
 }
 
 bool ModuleLoader::Load(const std::string& path) {
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | PORTWAY_HOST_KEEP_LOADED);
     if (library_ == nullptr) {
         const char* reason = dlerror();
         error_ = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
@@ -54,7 +67,7 @@ std::string DefaultModulePath() {
     // The build keeps programs and libraries in one folder; an installation puts the module in
     // the library folder beside bin/. The first that holds the module wins; when none does, the
     // path next to the program is named in the error.
-    const std::string besideProgram = folder + "/libPortway_10_0.so";
+    std::string besideProgram = folder + "/libPortway_10_0.so";
     for (const std::string& candidate :
          {besideProgram, folder + "/" PORTWAY_HOST_LIBDIR_FROM_BINDIR "/libPortway_10_0.so"}) {
         if (access(candidate.c_str(), F_OK) == 0) return candidate;

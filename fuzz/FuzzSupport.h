@@ -1,0 +1,39 @@
+// What every fuzz target shares: a diagnostic output that enables and drops every report (so
+// that the formatting of every message runs too), installed once with the serializer texts.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/Diagnostics.h"
+#include "foundation/SerializerMessages.h"
+
+namespace fuzz {
+
+class DiscardingOutput final : public BM::Diag::IDiagXOutput {
+public:
+    bool IsMessageEnabled(uint32_t) override { return true; }
+    void OutputMessage(const DiagLocation&, uint32_t, uint32_t, const std::wstring&) override {}
+    bool IsTraceEnabled(uint32_t) override { return false; }
+    void OutputTrace(const DiagLocation&, uint32_t, uint32_t, const std::wstring&) override {}
+    bool IsTextEnabled(uint32_t) override { return true; }
+    void OutputText(const DiagLocation&, uint32_t, uint32_t, const std::wstring&) override {}
+};
+
+inline void InstallDiagnosticsOnce() {
+    static DiscardingOutput output;
+    static const bool installed = [] {
+        BM::Diag::InstallDiagnosticOutput(output);
+        BM::Diag::AddTextSource(BM::Diag::SerializerMessageSource());
+        return true;
+    }();
+    (void)installed;
+}
+
+// A broken property is a finding: abort, so that libFuzzer keeps the input.
+inline void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,134 @@
+// Fuzzes the text forms of the value types and the UTF conversions. Properties: valid UTF-8
+// survives a round trip through UTF-16 unchanged; whatever goes in, UTF-8 comes out valid and
+// UTF-16 comes out well-formed; a date/time or GUID that parsed prints a text that parses back
+// to the same value.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <portway/DateTime.h>
+#include <portway/Guid.h>
+#include <portway/Strings.h>
+
+#include "FuzzSupport.h"
+
+namespace {
+
+// Well-formed UTF-8 by the Unicode rules: shortest form, no surrogates, at most U+10FFFF.
+bool IsValidUtf8(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char lead = *p++;
+        if (lead < 0x80) continue;
+        int more = 0;
+        uint32_t code = 0, least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1, code = lead & 0x1F, least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2, code = lead & 0x0F, least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3, code = lead & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < more) return false;
+        for (int i = 0; i < more; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        p += more;
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    }
+    return true;
+}
+
+// Every high surrogate followed by a low one, no low one alone, every unit below 0x10000.
+bool IsWellFormedUtf16(const std::wstring& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto unit = static_cast<uint32_t>(text[i]);
+        if (unit > 0xFFFF) return false;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 == text.size()) return false;
+            const auto next = static_cast<uint32_t>(text[i + 1]);
+            if (next < 0xDC00 || next > 0xDFFF) return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+void CheckUtf(const uint8_t* data, size_t size) {
+    const std::string narrow(reinterpret_cast<const char*>(data), size);
+    const std::wstring wide = BM::UTF8StringToUTF16String(narrow);
+    fuzz::Require(IsWellFormedUtf16(wide));
+    const std::string back = BM::UTF16StringToUTF8String(wide);
+    fuzz::Require(IsValidUtf8(back));
+    if (IsValidUtf8(narrow)) fuzz::Require(back == narrow);
+    // Well-formed UTF-16 survives the other way round.
+    fuzz::Require(BM::UTF8StringToUTF16String(back) == wide);
+
+    // The same bytes as UTF-16 code units (lone surrogates included) and as 32-bit elements,
+    // as a host that stored UTF-32 would hand them over.
+    std::wstring units, elements;
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        units.push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
+    }
+    if constexpr (sizeof(wchar_t) == 4) {
+        for (size_t i = 0; i + 3 < size; i += 4) {
+            const uint32_t element = data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) |
+                                     (static_cast<uint32_t>(data[i + 3] & 0x7F) << 24);
+            elements.push_back(static_cast<wchar_t>(element));
+        }
+    }
+    for (const std::wstring* text : {&units, &elements}) {
+        const std::string utf8 = BM::UTF16StringToUTF8String(*text);
+        fuzz::Require(IsValidUtf8(utf8));
+        const std::wstring again = BM::UTF8StringToUTF16String(utf8);
+        fuzz::Require(IsWellFormedUtf16(again));
+        if (IsWellFormedUtf16(*text)) fuzz::Require(again == *text);
+    }
+}
+
+void CheckDateTime(const std::wstring& text) {
+    BM::CDateTime value;
+    value.Parse(text);
+    if (value.IsNull()) return;
+    const std::wstring printed = value.ToString();
+    fuzz::Require(printed.size() == 28);
+    BM::CDateTime again;
+    again.Parse(printed);
+    fuzz::Require(again == value);
+    again.Parse(L"\"" + printed + L"\"");
+    fuzz::Require(again == value);
+}
+
+void CheckGuid(const std::wstring& text) {
+    BM::CGuid value;
+    value.Parse(text);
+    if (value.IsNull()) return;
+    for (const bool braces : {false, true}) {
+        for (const bool upper : {false, true}) {
+            BM::CGuid again;
+            again.Parse(value.ToString(braces, upper));
+            fuzz::Require(again == value);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::InstallDiagnosticsOnce();
+    CheckUtf(data, size);
+    // The bytes as wide text one unit each, so that short inputs reach the fixed text forms.
+    const std::wstring latin(data, data + size);
+    const std::wstring decoded =
+        BM::UTF8StringToUTF16String(std::string(reinterpret_cast<const char*>(data), size));
+    for (const std::wstring* text : {&latin, &decoded}) {
+        CheckDateTime(*text);
+        CheckGuid(*text);
+    }
+    return 0;
+}

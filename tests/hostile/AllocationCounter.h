@@ -1,0 +1,29 @@
+// Counts what the test program allocates through operator new (replaced in AllocationCounter.cpp),
+// so that a test can show that reading a payload costs memory in proportion to its bytes and not
+// to the sizes it declares.
+#pragma once
+
+#include <cstddef>
+
+namespace hostile {
+
+// Live bytes at construction are the baseline; Peak() is the most held above it since then.
+class AllocationScope {
+public:
+    AllocationScope();
+    AllocationScope(const AllocationScope&) = delete;
+    AllocationScope& operator=(const AllocationScope&) = delete;
+    ~AllocationScope();
+
+    size_t Peak() const;
+
+private:
+    size_t baseline_;
+    size_t outerPeak_;
+};
+
+// True under valgrind, or when PORTWAY_HOSTILE_SMALL is set: the big-input tests then shrink
+// their inputs, which would take minutes there.
+bool ShrinkBigInputs();
+
+}  // namespace hostile
