@@ -145,11 +145,17 @@ memcheck)
     configure_and_build
     # The hostile-input suite shrinks its 100 MB and 10-million-element inputs under valgrind.
     export PORTWAY_HOSTILE_SMALL=1
+    # Two tests compare with the C library's long double results and its floating-point range
+    # flags, which valgrind does not emulate (its long double is a double); they run in the test
+    # and sanitize jobs.
+    unemulated=-URLEncodedInput.TypedReadsConvertTheWholeText
+    unemulated+=:NumberTextParseFloating.RoundsCorrectlyAroundTheSmallestNormalValues
     for suite in "$build"/bin/tests_*; do
         [ -x "$suite" ] || continue
         echo "portway: valgrind $(basename "$suite")"
         valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect \
-            --suppressions="$here/tests/valgrind.supp" --error-exitcode=1 "$suite" --gtest_brief=1
+            --suppressions="$here/tests/valgrind.supp" --error-exitcode=1 "$suite" --gtest_brief=1 \
+            --gtest_filter="$unemulated"
     done
     ;;
 *)

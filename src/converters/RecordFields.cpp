@@ -57,28 +57,69 @@ const char* FieldName(FieldTable fields, uint32_t index) {
     return index < fields.size() ? fields[index].name : nullptr;
 }
 
-void InitRecord(PropertyList& record, FieldTable fields) {
-    record.resize(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i) {
-        PropertyValue& field = record[i];
-        switch (fields[i].kind) {
-            case FieldKind::Bool:
-                field = false;
-                break;
-            case FieldKind::UInt32:
-                field = uint32_t{0};
-                break;
-            case FieldKind::NarrowString:
-                field = kEmptyNarrowString;
-                break;
-            case FieldKind::WideString:
-                field = kEmptyWideString;
-                break;
-            case FieldKind::Hook:
-                field = kEmptyHook;
-                break;
-        }
+namespace {
+
+// A field that already holds its alternative is emptied in place (as assigning the empty value
+// would), any other is rebuilt as that alternative; nothing is copied from the constants.
+template <typename T>
+void Reset(PropertyValue& field) {
+    if (T* held = std::get_if<T>(&field)) {
+        *held = T();
+    } else {
+        field.emplace<T>();
     }
+}
+
+void ResetField(PropertyValue& field, FieldKind kind) {
+    switch (kind) {
+        case FieldKind::Bool:
+            Reset<bool>(field);
+            break;
+        case FieldKind::UInt32:
+            Reset<uint32_t>(field);
+            break;
+        case FieldKind::NarrowString:
+            Reset<std::string>(field);
+            break;
+        case FieldKind::WideString:
+            Reset<std::wstring>(field);
+            break;
+        case FieldKind::Hook:
+            Reset<Hook>(field);
+            break;
+    }
+}
+
+void AppendField(PropertyList& record, FieldKind kind) {
+    switch (kind) {
+        case FieldKind::Bool:
+            record.emplace_back(std::in_place_type<bool>, false);
+            break;
+        case FieldKind::UInt32:
+            record.emplace_back(std::in_place_type<uint32_t>, 0u);
+            break;
+        case FieldKind::NarrowString:
+            record.emplace_back(std::in_place_type<std::string>);
+            break;
+        case FieldKind::WideString:
+            record.emplace_back(std::in_place_type<std::wstring>);
+            break;
+        case FieldKind::Hook:
+            record.emplace_back(std::in_place_type<Hook>);
+            break;
+    }
+}
+
+}  // namespace
+
+void InitRecord(PropertyList& record, FieldTable fields) {
+    // The same end as resizing and then assigning each default: exactly the table's fields,
+    // each at its default, in one allocation of exactly that size when the record must grow.
+    if (record.size() > fields.size()) record.resize(fields.size());
+    record.reserve(fields.size());
+    const size_t kept = record.size();
+    for (size_t i = 0; i < kept; ++i) ResetField(record[i], fields[i].kind);
+    for (size_t i = kept; i < fields.size(); ++i) AppendField(record, fields[i].kind);
 }
 
 bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& record) {

@@ -8,6 +8,10 @@
 #include <exception>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/DiagnosticChannel.h"
 #include "foundation/TextEncoding.h"
 
@@ -46,60 +50,124 @@ struct Step {
     size_t written;  // output elements
 };
 
-// Converts the sequences that start in [i, stop); the last one may read up to count.
+void PutTwo(char* o, uint32_t cp) {
+    o[0] = static_cast<char>(0xC0 | (cp >> 6));
+    o[1] = static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+void PutThree(char* o, uint32_t cp) {
+    o[0] = static_cast<char>(0xE0 | (cp >> 12));
+    o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+void PutFour(char* o, uint32_t cp) {
+    o[0] = static_cast<char>(0xF0 | (cp >> 18));
+    o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    o[3] = static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+// A basic-plane character that is not a surrogate and needs three bytes.
+bool IsThreeByte(uint32_t cp) {
+    return cp >= 0x800 && cp < 0x10000 && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+bool StartsPair(const wchar_t* in, size_t i, size_t count) {
+    return i + 1 < count && Unit(in[i]) >= 0xD800 && Unit(in[i]) <= 0xDBFF &&
+           Unit(in[i + 1]) >= 0xDC00 && Unit(in[i + 1]) <= 0xDFFF;
+}
+
+// Converts the sequences that start in [i, stop); the last one may read up to count. Text comes
+// in stretches of one kind (ASCII with accented Latin letters, CJK, emoji pairs), and each kind
+// has its own tight loop; the full checks run only where a stretch ends.
 Step EncodeUtf8(const wchar_t* in, size_t i, size_t stop, size_t count, char* out) {
     char* o = out;
     while (i < stop) {
-        // Eight ASCII elements at a time; the OR-reduction and the narrowing vectorise.
-        while (stop - i >= 8) {
-            uint32_t any = 0;
-            for (size_t k = 0; k < 8; ++k) any |= Unit(in[i + k]);
-            if (any >= 0x80) {
-                while (Unit(in[i]) < 0x80) *o++ = static_cast<char>(in[i++]);
-                break;
-            }
-            for (size_t k = 0; k < 8; ++k) o[k] = static_cast<char>(in[i + k]);
-            o += 8;
-            i += 8;
-        }
-        if (i == stop) break;
-        uint32_t cp = Unit(in[i++]);
-        if (cp < 0x80) {
-            *o++ = static_cast<char>(cp);
-            continue;
-        }
+        uint32_t cp = Unit(in[i]);
         if (cp < 0x800) {
-            o[0] = static_cast<char>(0xC0 | (cp >> 6));
-            o[1] = static_cast<char>(0x80 | (cp & 0x3F));
-            o += 2;
-            continue;
-        }
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
-            const bool paired =
-                cp <= 0xDBFF && i < count && Unit(in[i]) >= 0xDC00 && Unit(in[i]) <= 0xDFFF;
-            if (paired) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (Unit(in[i]) - 0xDC00);
+            // Short stretches (the words between emoji or CJK) go one by one; blocks pay off
+            // only once a stretch runs long.
+            const size_t first = stop - i > 8 ? i + 8 : stop;
+            while (i < first && (cp = Unit(in[i])) < 0x800) {
+                if (cp < 0x80) {
+                    *o++ = static_cast<char>(cp);
+                } else {
+                    PutTwo(o, cp);
+                    o += 2;
+                }
                 ++i;
-            } else {
-                cp = kReplacement;
             }
-        } else if (cp > 0x10FFFF) {
-            cp = kReplacement;
+            if (i < first) continue;
+            // Sixteen at a time: all ASCII is narrowed as it is (the OR-reduction and the
+            // narrowing vectorise); ASCII mixed with two-byte letters is encoded without a
+            // branch per character, a 2-byte store each, advancing by 1 or 2.
+            while (stop - i >= 16) {
+                uint32_t any = 0;
+                for (size_t k = 0; k < 16; ++k) any |= Unit(in[i + k]);
+                if (any < 0x80) {
+                    for (size_t k = 0; k < 16; ++k) o[k] = static_cast<char>(in[i + k]);
+                    o += 16;
+                    i += 16;
+                    continue;
+                }
+                if (any >= 0x800) break;
+                for (size_t k = 0; k < 16; ++k) {
+                    const uint32_t c = Unit(in[i + k]);
+                    const bool two = c >= 0x80;
+                    const auto pair =
+                        static_cast<uint16_t>(0x80C0u | (c >> 6) | ((c & 0x3Fu) << 8));
+                    const uint16_t bytes = two ? pair : static_cast<uint16_t>(c);
+                    if constexpr (std::endian::native == std::endian::little) {
+                        std::memcpy(o, &bytes, 2);
+                    } else {
+                        o[0] = static_cast<char>(bytes & 0xFF);
+                        o[1] = static_cast<char>(bytes >> 8);
+                    }
+                    o += two ? 2 : 1;
+                }
+                i += 16;
+            }
+            while (i < stop && (cp = Unit(in[i])) < 0x800) {
+                if (cp < 0x80) {
+                    *o++ = static_cast<char>(cp);
+                } else {
+                    PutTwo(o, cp);
+                    o += 2;
+                }
+                ++i;
+            }
+            continue;
         }
-        if (cp < 0x800) {
-            o[0] = static_cast<char>(0xC0 | (cp >> 6));
-            o[1] = static_cast<char>(0x80 | (cp & 0x3F));
-            o += 2;
-        } else if (cp < 0x10000) {
-            o[0] = static_cast<char>(0xE0 | (cp >> 12));
-            o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        if (IsThreeByte(cp)) {
+            do {
+                PutThree(o, cp);
+                o += 3;
+                ++i;
+                // A lone space or punctuation mark between CJK words stays in the run.
+                if (stop - i >= 2 && Unit(in[i]) < 0x80 && IsThreeByte(Unit(in[i + 1]))) {
+                    *o++ = static_cast<char>(in[i]);
+                    ++i;
+                }
+            } while (i < stop && IsThreeByte(cp = Unit(in[i])));
+            continue;
+        }
+        if (StartsPair(in, i, count)) {
+            do {
+                cp = 0x10000 + ((Unit(in[i]) - 0xD800) << 10) + (Unit(in[i + 1]) - 0xDC00);
+                PutFour(o, cp);
+                o += 4;
+                i += 2;
+            } while (i < stop && StartsPair(in, i, count));
+            continue;
+        }
+        // An unpaired surrogate, or an element above 0xFFFF from a host that stored UTF-32.
+        ++i;
+        if (cp <= 0xFFFF || cp > 0x10FFFF) {
+            PutThree(o, kReplacement);
             o += 3;
         } else {
-            o[0] = static_cast<char>(0xF0 | (cp >> 18));
-            o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            o[3] = static_cast<char>(0x80 | (cp & 0x3F));
+            PutFour(o, cp);
             o += 4;
         }
     }
@@ -111,6 +179,28 @@ Step EncodeUtf8(const wchar_t* in, size_t i, size_t stop, size_t count, char* ou
 Step DecodeUtf8(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out) {
     wchar_t* o = out;
     while (i < stop) {
+#if defined(__SSE2__)
+        // Sixteen ASCII bytes at a time, widened with unpacks against zero.
+        while (stop - i >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            if (_mm_movemask_epi8(block) != 0) break;
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i low = _mm_unpacklo_epi8(block, zero);
+            const __m128i high = _mm_unpackhi_epi8(block, zero);
+            auto* target = reinterpret_cast<__m128i*>(o);
+            if constexpr (sizeof(wchar_t) == 4) {
+                _mm_storeu_si128(target, _mm_unpacklo_epi16(low, zero));
+                _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(low, zero));
+                _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(high, zero));
+                _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(high, zero));
+            } else {
+                _mm_storeu_si128(target, low);
+                _mm_storeu_si128(target + 1, high);
+            }
+            o += 16;
+            i += 16;
+        }
+#endif
         while (stop - i >= 8) {
             uint64_t block;
             std::memcpy(&block, in + i, sizeof block);
@@ -250,6 +340,15 @@ void SetConversionFaultForTest(ConversionFault fault) {
     g_fault = fault;
 }
 
+bool ConversionFaultSet() {
+    return g_fault != nullptr;
+}
+
+size_t EncodeUtf8Text(const wchar_t* text, size_t count, char* out) {
+    static_assert(kUtf8BytesPerElement == kBytesPerElement);
+    return EncodeUtf8(text, 0, count, count, out).written;
+}
+
 std::string UTF16StringToUTF8String(const std::wstring& text) {
     std::exception_ptr failure;
     try {
@@ -278,32 +377,67 @@ std::string UTF16StringToUTF8String(const std::wstring& text) {
     return "(?\?\?)";  // escaped: "??)" would read as a trigraph to older compilers
 }
 
-std::wstring UTF8StringToUTF16String(const std::string& text) {
-    std::exception_ptr failure;
-    try {
-        CheckFault();
-        if (text.size() > std::wstring().max_size()) {
-            throw std::length_error("UTF-16 result too long");
-        }
-        // A chunk may end inside a sequence of up to 4 bytes, never more units than bytes.
-        return ConvertAll<std::wstring, kChunk + 3>(
-            reinterpret_cast<const unsigned char*>(text.data()), text.size(), text.size(),
-            DecodeUtf8);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+namespace {
+
+// The report of a failed UTF-8 to UTF-16 conversion; reporting must not fail in its turn.
+void ReportUtf8Failure(const std::exception_ptr& failure, const char* text, size_t size) {
     try {
         CDiagnostic& channel = TableAChannel();
         if (channel.IsEnabled()) {
             const std::string cause = CauseOf(failure);
+            const std::string copy(text, size);  // the report shows it up to a NUL
             const std::wstring dump =
-                HexDump(reinterpret_cast<const uint8_t*>(text.data()), DumpLength(text.size()));
+                HexDump(reinterpret_cast<const uint8_t*>(text), DumpLength(size));
             channel.Report(kSourceFile, "BM::UTF8StringToUTF16String", __LINE__,
-                           kUtf8ToUtf16Failure, cause.c_str(), text.c_str(), dump.c_str());
+                           kUtf8ToUtf16Failure, cause.c_str(), copy.c_str(), dump.c_str());
         }
     } catch (...) {
     }
+}
+
+}  // namespace
+
+std::wstring UTF8ToUTF16(const char* text, size_t size) {
+    std::exception_ptr failure;
+    try {
+        CheckFault();
+        if (size > std::wstring().max_size()) {
+            throw std::length_error("UTF-16 result too long");
+        }
+        // A chunk may end inside a sequence of up to 4 bytes, never more units than bytes.
+        return ConvertAll<std::wstring, kChunk + 3>(reinterpret_cast<const unsigned char*>(text),
+                                                    size, size, DecodeUtf8);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ReportUtf8Failure(failure, text, size);
     return L"(?\?\?)";
+}
+
+void UTF8ToUTF16(const char* text, size_t size, std::wstring& out) {
+    if (size > kChunk) {
+        out = UTF8ToUTF16(text, size);
+        return;
+    }
+    // A short text lands in out's own storage when it fits there: a reader that keeps one
+    // string for many values allocates once.
+    std::exception_ptr failure;
+    try {
+        CheckFault();
+        wchar_t buffer[kChunk + 3];
+        const Step step =
+            DecodeUtf8(reinterpret_cast<const unsigned char*>(text), 0, size, size, buffer);
+        out.assign(buffer, step.written);
+        return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ReportUtf8Failure(failure, text, size);
+    out = L"(?\?\?)";
+}
+
+std::wstring UTF8StringToUTF16String(const std::string& text) {
+    return UTF8ToUTF16(text.data(), text.size());
 }
 
 }  // namespace BM

@@ -8,6 +8,21 @@
 
 namespace BM {
 
+// UTF8StringToUTF16String of the size bytes at text, for callers that hold no std::string; the
+// second form assigns the result to out, in out's own storage where it fits.
+std::wstring UTF8ToUTF16(const char* text, size_t size);
+void UTF8ToUTF16(const char* text, size_t size, std::wstring& out);
+
+// The encoding of UTF16StringToUTF8String for writers that place the bytes themselves (the JSON
+// writer escapes as it goes): count elements from text into out, which has room for
+// kUtf8BytesPerElement bytes per element. Returns the bytes written.
+inline constexpr size_t kUtf8BytesPerElement = sizeof(wchar_t) == 2 ? 3 : 4;
+size_t EncodeUtf8Text(const wchar_t* text, size_t count, char* out);
+
+// True while a test fault is set: callers of EncodeUtf8Text then go through
+// UTF16StringToUTF8String instead, where the fault strikes.
+bool ConversionFaultSet();
+
 // Two lower-case hexadecimal digits per byte ("%02.2x"), no separator: 2 * count characters.
 std::wstring HexDump(const uint8_t* bytes, size_t count);
 

@@ -11,12 +11,13 @@ constexpr char kFunction[] = "CJsonArray::ReadFrom";
 }  // namespace
 
 CJsonValue* CJsonArray::FindItem(const char*) {
-    if (readIndex_ >= items_.size()) return nullptr;
-    return items_[readIndex_++].get();
+    if (readIndex_ >= count_) return nullptr;
+    return items_[readIndex_++];
 }
 
 bool CJsonArray::ReadFrom(CJsonScanner& scanner) {
-    items_.clear();
+    items_ = nullptr;
+    count_ = 0;
     const CJsonScanner::NestingLevel level(scanner);
     if (level.TooDeep()) {
         JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kNestingTooDeep,
@@ -29,15 +30,18 @@ bool CJsonArray::ReadFrom(CJsonScanner& scanner) {
         scanner.Advance();
         return true;
     }
+    // Items gather on the scanner's stack above mark until the closing bracket.
+    const size_t mark = scanner.ItemMark();
     for (;;) {
-        std::unique_ptr<CJsonValue> item;
+        CJsonValue* item = nullptr;
         if (!scanner.GetValue(item)) return false;
         item->SetParent(this);
-        items_.push_back(std::move(item));
+        scanner.AddItem(item);
         if (!scanner.SkipSpaces()) return false;
         const char byte = scanner.Peek();
         if (byte == ']') {
             scanner.Advance();
+            items_ = scanner.TakeItems(mark, count_);
             return true;
         }
         if (byte != ',') {

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <limits>
 
 #include "foundation/SerializerCodes.h"
@@ -16,20 +17,67 @@ uint32_t CJsonObject::GetVersion() const {
     return version_;
 }
 
+namespace {
+
+// Equal bytes, compared a word at a time: names are short and the call to memcmp would cost
+// more than the comparison.
+bool SameBytes(const char* a, const char* b, size_t size) {
+    if (size >= 8) {
+        uint64_t x;
+        uint64_t y;
+        for (size_t i = 0; i + 8 < size; i += 8) {
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) return false;
+        }
+        // The last eight bytes, overlapping what was compared already.
+        std::memcpy(&x, a + size - 8, 8);
+        std::memcpy(&y, b + size - 8, 8);
+        return x == y;
+    }
+    for (size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CJsonValue* CJsonObject::Lookup(const char* name, size_t size) const {
+    if (indexMask_ == 0) {
+        for (uint32_t i = 0; i < count_; ++i) {
+            const Member& member = members_[i];
+            if (member.name->size == size && SameBytes(member.name->Bytes(), name, size))
+                return member.value;
+        }
+        return nullptr;
+    }
+    const auto* slots = reinterpret_cast<const uint64_t*>(members_) - (size_t{indexMask_} + 1);
+    const uint32_t hash = CJsonScanner::HashName(name, size);
+    for (size_t at = hash & indexMask_;; at = (at + 1) & indexMask_) {
+        const uint64_t slot = slots[at];
+        if (slot == 0) return nullptr;
+        if ((slot >> 32) != hash) continue;
+        const Member& member = members_[(slot & 0xFFFFFFFFu) - 1];
+        if (member.name->size == size && SameBytes(member.name->Bytes(), name, size))
+            return member.value;
+    }
+}
+
 CJsonValue* CJsonObject::FindItem(const char* name) {
     if (name == nullptr) return nullptr;
-    const auto found = members_.find(std::string_view(name));
-    return found == members_.end() ? nullptr : found->second.get();
+    return Lookup(name, std::strlen(name));
 }
 
 const CJsonValue* CJsonObject::FindNamed(const char* name) const {
     if (name == nullptr || name[0] == '\0') return nullptr;
-    const auto found = members_.find(std::string_view(name));
-    return found == members_.end() ? nullptr : found->second.get();
+    return Lookup(name, std::strlen(name));
 }
 
 bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
-    members_.clear();
+    members_ = nullptr;
+    count_ = 0;
+    indexMask_ = 0;
     version_ = 1;
     sourceStart_ = scanner.Position();
     sourceLength_ = 0;
@@ -46,23 +94,27 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
         sourceLength_ = static_cast<size_t>(scanner.Position() - sourceStart_);
         return true;
     }
-    std::string name;
-    if (!scanner.GetString(name)) return false;
+    // Members gather on the scanner's stack above mark until the closing brace.
+    const size_t mark = scanner.MemberMark();
+    const Name* name = nullptr;
+    if (!scanner.ReadName(name)) return false;
     for (;;) {
         if (!scanner.GetCharacter(':')) return false;
-        if (name == "Version") {
+        if (name->size == 7 && std::memcmp(name->Bytes(), "Version", 7) == 0) {
             if (!ReadVersion(scanner)) return false;
         } else {
-            // A duplicate name lands on the existing slot, whose value GetValue replaces.
-            auto& slot = members_.try_emplace(std::move(name)).first->second;
-            if (!scanner.GetValue(slot)) return false;
-            slot->SetParent(this);
+            // A repeated name lands on the existing member, whose value is replaced.
+            CJsonValue* value = nullptr;
+            if (!scanner.GetValue(value)) return false;
+            value->SetParent(this);
+            scanner.AddMember(mark, name, value);
         }
         if (!scanner.SkipSpaces()) return false;
         const char byte = scanner.Peek();
         if (byte == '}') {
             scanner.Advance();
             sourceLength_ = static_cast<size_t>(scanner.Position() - sourceStart_);
+            members_ = scanner.TakeMembers(mark, count_, indexMask_);
             return true;
         }
         if (byte != ',') {
@@ -75,7 +127,7 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
             JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kObjectEnd);
             return false;
         }
-        if (!scanner.GetString(name)) return false;
+        if (!scanner.ReadName(name)) return false;
     }
 }
 
@@ -153,4 +205,17 @@ bool CJsonObject::GetItem(const char* name, uint8_t& value) {
 }
 bool CJsonObject::GetItem(const char* name, bool& value) {
     return GetNamed(name, value);
+}
+
+CJsonDocument::~CJsonDocument() = default;
+
+const std::string& CJsonDocument::TextOf(const CJsonString& value) const {
+    const auto [entry, added] = texts_.try_emplace(&value);
+    if (added) entry->second.assign(value.Text());
+    return entry->second;
+}
+
+void CJsonDocument::Clear() {
+    texts_.clear();
+    arena_.Reset();
 }

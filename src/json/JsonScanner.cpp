@@ -1,5 +1,14 @@
 #include "json/JsonScanner.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/SerializerCodes.h"
 #include "json/JsonReport.h"
 #include "json/JsonValue.h"
@@ -26,48 +35,118 @@ long HexUnit(const char* text) {
     return unit;
 }
 
-void AppendUtf8(std::string& out, unsigned long code) {
+char* PutUtf8(char* out, unsigned long code) {
     if (code <= 0x7F) {
-        out.push_back(static_cast<char>(code));
+        *out++ = static_cast<char>(code);
     } else if (code <= 0x7FF) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (code >> 6));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     } else if (code <= 0xFFFF) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (code >> 12));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (code >> 18));
+        *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     }
+    return out;
+}
+
+// The first quotation mark or backslash in [p, end), or end. Plain runs are what strings are
+// made of, so they are passed sixteen bytes at a time where the machine allows.
+const char* FindQuoteOrBackslash(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+        if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '"' && *p != '\\') ++p;
+    return p;
+}
+
+// The first quotation mark in [p, end) that no backslash escapes, or end: where a string with
+// escapes ends at the latest, which bounds its unescaped size.
+const char* FindClosingQuote(const char* p, const char* end) {
+    while (p < end) {
+        p = FindQuoteOrBackslash(p, end);
+        if (p == end || *p == '"') return p;
+        p = end - p > 2 ? p + 2 : end;
+    }
+    return end;
 }
 
 }  // namespace
 
+CJsonScanner::CJsonScanner() = default;
 CJsonScanner::~CJsonScanner() = default;
 
+CJsonArena& CJsonScanner::OwnArena() {
+    if (ownArena_ == nullptr) ownArena_ = std::make_unique<CJsonArena>();
+    return *ownArena_;
+}
+
 std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length) {
+    return Scan(text, length, nullptr);
+}
+
+std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
+                                                std::unique_ptr<CJsonObject> previous) {
+    std::unique_ptr<CJsonDocument> document;
+    if (auto* recycled = dynamic_cast<CJsonDocument*>(previous.get())) {
+        previous.release();
+        document.reset(recycled);
+        document->Clear();
+    }
+    previous.reset();
     if (text == nullptr || length == 0 || text[0] == '\0') {
         JsonReport::Report(kSourceFile, "CJsonScanner::Scan", __LINE__, SerializerCode::kEmptyText);
         return nullptr;
     }
+    if (document == nullptr) document = std::make_unique<CJsonDocument>();
     position_ = text;
     end_ = text + length;
     depth_ = 0;
-    auto root = std::make_unique<CJsonObject>();
-    if (!root->ReadFrom(*this)) return nullptr;
-    return root;
+    members_.clear();
+    items_.clear();
+    // Names of an earlier document are gone with its arena. A table grown by one document of
+    // many names is not kept for all that follow.
+    if (names_.size() > 4096) {
+        std::vector<const CJsonObject::Name*>().swap(names_);
+    } else {
+        std::fill(names_.begin(), names_.end(), nullptr);
+    }
+    nameCount_ = 0;
+    // The arena is the document's only while it reads, also when reading throws.
+    struct ArenaScope {
+        CJsonArena*& arena;
+        ~ArenaScope() { arena = nullptr; }
+    } scope{arena_};
+    arena_ = &document->GetArena();
+    if (!document->CJsonObject::ReadFrom(*this)) return nullptr;
+    // What the earlier document held beyond this one's needs goes now, as it would have gone
+    // with that document.
+    document->GetArena().ReleaseSpares();
+    return document;
 }
 
-bool CJsonScanner::GetValue(std::unique_ptr<CJsonValue>& slot) {
-    slot.reset();
+bool CJsonScanner::GetValue(CJsonValue*& slot) {
+    slot = nullptr;
     if (!SkipSpaces()) return false;
+    // Each class is final or called by its own name: one direct call per value.
     switch (*position_) {
-        case '"':
-            slot = std::make_unique<CJsonString>();
-            break;
+        case '"': {
+            auto* value = new (Arena().Allocate(sizeof(CJsonString))) CJsonString();
+            slot = value;
+            return value->ReadFrom(*this);
+        }
         case '+':
         case '-':
         case '0':
@@ -79,53 +158,169 @@ bool CJsonScanner::GetValue(std::unique_ptr<CJsonValue>& slot) {
         case '6':
         case '7':
         case '8':
-        case '9':
-            slot = std::make_unique<CJsonNumber>();
-            break;
+        case '9': {
+            auto* value = new (Arena().Allocate(sizeof(CJsonNumber))) CJsonNumber();
+            slot = value;
+            return value->ReadFrom(*this);
+        }
         case 't':
         case 'T':
         case 'f':
         case 'F':
         case 'n':
-        case 'N':
-            slot = std::make_unique<CJsonConst>();
-            break;
-        case '[':
-            slot = std::make_unique<CJsonArray>();
-            break;
-        case '{':
-            slot = std::make_unique<CJsonObject>();
-            break;
+        case 'N': {
+            auto* value = new (Arena().Allocate(sizeof(CJsonConst))) CJsonConst();
+            slot = value;
+            return value->ReadFrom(*this);
+        }
+        case '[': {
+            auto* value = new (Arena().Allocate(sizeof(CJsonArray))) CJsonArray();
+            slot = value;
+            return value->ReadFrom(*this);
+        }
+        case '{': {
+            auto* value = new (Arena().Allocate(sizeof(CJsonObject))) CJsonObject();
+            slot = value;
+            return value->CJsonObject::ReadFrom(*this);
+        }
         default:
             JsonReport::Report(kSourceFile, "CJsonScanner::GetValue", __LINE__,
                                SerializerCode::kBadToken, JsonReport::Byte(*position_));
             return false;
     }
-    return slot->ReadFrom(*this);
 }
 
-bool CJsonScanner::GetString(std::string& out) {
-    out.clear();
+bool CJsonScanner::ReadText(char*& text, size_t& size) {
     if (!GetCharacter('"')) return false;
+    const char* const start = position_;
+    const char* stop = FindQuoteOrBackslash(start, end_);
+    if (stop == end_) {
+        position_ = end_;
+        JsonReport::Report(kSourceFile, "CJsonScanner::GetString", __LINE__,
+                           SerializerCode::kStringEnd);
+        return false;
+    }
+    if (*stop == '"') {
+        // No escape: the bytes as they stand.
+        const auto length = static_cast<size_t>(stop - start);
+        char* out = Arena().AllocateText(length + 1);
+        std::memcpy(out, start, length);
+        out[length] = '\0';
+        position_ = stop + 1;
+        text = out;
+        size = length;
+        return true;
+    }
+    // Unescaping never makes a string longer than its text up to the closing quote.
+    const auto bound = static_cast<size_t>(FindClosingQuote(stop, end_) - start);
+    char* const block = Arena().AllocateText(bound + 1);
+    if (!UnescapeString(start, stop, block, size)) return false;
+    Arena().Shrink(block, bound + 1, size + 1);
+    text = block;
+    return true;
+}
+
+bool CJsonScanner::UnescapeString(const char* start, const char* stop, char* block,
+                                  size_t& size) {
+    char* out = block;
+    std::memcpy(out, start, static_cast<size_t>(stop - start));
+    out += stop - start;
+    position_ = stop;
     while (position_ < end_) {
-        // Plain bytes go in as one run; only quotes and backslashes need a look.
-        const char* run = position_;
-        while (run < end_ && *run != '"' && *run != '\\') ++run;
-        out.append(position_, run);
+        if (!Unescape(out)) return false;
+        const char* run = FindQuoteOrBackslash(position_, end_);
+        std::memcpy(out, position_, static_cast<size_t>(run - position_));
+        out += run - position_;
         position_ = run;
         if (run == end_) break;
         if (*run == '"') {
             ++position_;
+            *out = '\0';
+            size = static_cast<size_t>(out - block);
             return true;
         }
-        if (!ProcessEscapeCharacter(out)) return false;
     }
     JsonReport::Report(kSourceFile, "CJsonScanner::GetString", __LINE__,
                        SerializerCode::kStringEnd);
     return false;
 }
 
+bool CJsonScanner::ReadName(const CJsonObject::Name*& name) {
+    if (!GetCharacter('"')) return false;
+    const char* const start = position_;
+    const char* stop = FindQuoteOrBackslash(start, end_);
+    if (stop == end_) {
+        position_ = end_;
+        JsonReport::Report(kSourceFile, "CJsonScanner::GetString", __LINE__,
+                           SerializerCode::kStringEnd);
+        return false;
+    }
+    if (*stop == '"') {
+        // Looked up where it stands: a name seen before costs no copy.
+        position_ = stop + 1;
+        name = Intern(start, static_cast<size_t>(stop - start));
+        return true;
+    }
+    const auto bound = static_cast<size_t>(FindClosingQuote(stop, end_) - start);
+    unescaped_.resize(bound + 1);
+    size_t size = 0;
+    if (!UnescapeString(start, stop, unescaped_.data(), size)) return false;
+    name = Intern(unescaped_.data(), size);
+    return true;
+}
+
+const CJsonObject::Name* CJsonScanner::Intern(const char* bytes, size_t size) {
+    using Name = CJsonObject::Name;
+    const uint32_t hash = HashName(bytes, size);
+    if (names_.empty()) names_.resize(64);
+    size_t mask = names_.size() - 1;
+    size_t at = hash & mask;
+    for (;; at = (at + 1) & mask) {
+        const Name* known = names_[at];
+        if (known == nullptr) break;
+        if (known->hash == hash && known->size == size &&
+            std::memcmp(known->Bytes(), bytes, size) == 0)
+            return known;
+    }
+    if (size > static_cast<size_t>(-1) - sizeof(Name) - 1) throw std::bad_alloc();
+    auto* name = new (Arena().Allocate(sizeof(Name) + size + 1)) Name{size, hash};
+    char* copy = reinterpret_cast<char*>(name + 1);
+    std::memcpy(copy, bytes, size);
+    copy[size] = '\0';
+    names_[at] = name;
+    // At most half full, so that probe runs stay short.
+    if (++nameCount_ * 2 > names_.size()) {
+        std::vector<const Name*> larger(names_.size() * 2);
+        mask = larger.size() - 1;
+        for (const Name* known : names_) {
+            if (known == nullptr) continue;
+            size_t slot = known->hash & mask;
+            while (larger[slot] != nullptr) slot = (slot + 1) & mask;
+            larger[slot] = known;
+        }
+        names_.swap(larger);
+    }
+    return name;
+}
+
+bool CJsonScanner::GetString(std::string& out) {
+    out.clear();
+    char* text = nullptr;
+    size_t size = 0;
+    if (!ReadText(text, size)) return false;
+    out.assign(text, size);
+    return true;
+}
+
 bool CJsonScanner::ProcessEscapeCharacter(std::string& out) {
+    char decoded[4];
+    char* end = decoded;
+    const bool done = Unescape(end);
+    out.append(decoded, static_cast<size_t>(end - decoded));
+    return done;
+}
+
+bool CJsonScanner::Unescape(char*& out) {
     Advance();
     if (AtEnd()) {
         JsonReport::Report(kSourceFile, "CJsonScanner::ProcessEscapeCharacter", __LINE__,
@@ -137,22 +332,22 @@ bool CJsonScanner::ProcessEscapeCharacter(std::string& out) {
         case '"':
         case '/':
         case '\\':
-            out.push_back(escape);
+            *out++ = escape;
             break;
         case 'b':
-            out.push_back('\b');
+            *out++ = '\b';
             break;
         case 'f':
-            out.push_back('\f');
+            *out++ = '\f';
             break;
         case 'n':
-            out.push_back('\n');
+            *out++ = '\n';
             break;
         case 'r':
-            out.push_back('\r');
+            *out++ = '\r';
             break;
         case 't':
-            out.push_back('\t');
+            *out++ = '\t';
             break;
         case 'u': {
             const long unit = end_ - position_ - 1 < 4 ? -1 : HexUnit(position_ + 1);
@@ -174,7 +369,7 @@ bool CJsonScanner::ProcessEscapeCharacter(std::string& out) {
                     position_ += 6;
                 }
             }
-            AppendUtf8(out, code);
+            out = PutUtf8(out, code);
             break;
         }
         default:
@@ -191,7 +386,7 @@ bool CJsonScanner::ProcessEscapeCharacter(std::string& out) {
     return true;
 }
 
-bool CJsonScanner::GetCharacter(char expected) {
+bool CJsonScanner::GetCharacterSlow(char expected) {
     if (!SkipSpaces()) return false;
     if (*position_ != expected) {
         JsonReport::Report(kSourceFile, "CJsonScanner::GetCharacter", __LINE__,
@@ -207,10 +402,103 @@ bool CJsonScanner::GetCharacter(char expected) {
     return true;
 }
 
-bool CJsonScanner::SkipSpaces() {
+bool CJsonScanner::SkipSpacesSlow() {
     while (position_ < end_ && IsSpace(*position_)) ++position_;
     if (position_ < end_) return true;
     JsonReport::Report(kSourceFile, "CJsonScanner::SkipSpaces", __LINE__,
                        SerializerCode::kSpacesEnd);
     return false;
+}
+
+uint32_t CJsonScanner::HashName(const char* name, size_t size) {
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
+    while (size >= 8) {
+        uint64_t word;
+        std::memcpy(&word, name, 8);
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
+        name += 8;
+        size -= 8;
+    }
+    if (size != 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, name, size);
+        hash = (hash ^ word) * 0x94D049BB133111EBull;
+        hash ^= hash >> 29;
+    }
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+void CJsonScanner::AddMember(size_t mark, const CJsonObject::Name* name, CJsonValue* value) {
+    // While the object is small enough to be searched in order, a repeated name replaces its
+    // value at once; a larger object sorts out repeats when its index is built. Names of one
+    // document are held once, so the same name is the same pointer.
+    if (members_.size() - mark < CJsonObject::kLinearMembers) {
+        for (size_t i = mark; i < members_.size(); ++i) {
+            if (members_[i].name == name) {
+                members_[i].value = value;
+                return;
+            }
+        }
+    }
+    members_.push_back(CJsonObject::Member{name, value});
+}
+
+const CJsonObject::Member* CJsonScanner::TakeMembers(size_t mark, uint32_t& count,
+                                                     uint32_t& indexMask) {
+    const size_t taken = members_.size() - mark;
+    count = 0;
+    indexMask = 0;
+    if (taken == 0) return nullptr;
+    using Member = CJsonObject::Member;
+    const Member* from = members_.data() + mark;
+    if (taken <= CJsonObject::kLinearMembers) {
+        auto* members = static_cast<Member*>(Arena().Allocate(taken * sizeof(Member)));
+        std::memcpy(static_cast<void*>(members), from, taken * sizeof(Member));
+        members_.resize(mark);
+        count = static_cast<uint32_t>(taken);
+        return members;
+    }
+    // Slots for twice the members, rounded up to a power of two: short probe runs.
+    if (taken > (size_t{1} << 30)) throw std::bad_alloc();
+    size_t capacity = 32;
+    while (capacity < 2 * taken) capacity *= 2;
+    auto* slots = static_cast<uint64_t*>(
+        Arena().Allocate(capacity * sizeof(uint64_t) + taken * sizeof(Member)));
+    std::memset(slots, 0, capacity * sizeof(uint64_t));
+    auto* members = reinterpret_cast<Member*>(slots + capacity);
+    const size_t mask = capacity - 1;
+    size_t distinct = 0;
+    for (size_t i = 0; i < taken; ++i) {
+        const Member& member = from[i];
+        const uint32_t hash = member.name->hash;
+        size_t at = hash & mask;
+        for (;; at = (at + 1) & mask) {
+            const uint64_t slot = slots[at];
+            if (slot == 0) {
+                members[distinct] = member;
+                slots[at] = (uint64_t{hash} << 32) | (distinct + 1);
+                ++distinct;
+                break;
+            }
+            Member& other = members[(slot & 0xFFFFFFFFu) - 1];
+            if (other.name == member.name) {
+                other.value = member.value;  // the last of a repeated name wins
+                break;
+            }
+        }
+    }
+    members_.resize(mark);
+    count = static_cast<uint32_t>(distinct);
+    indexMask = static_cast<uint32_t>(mask);
+    return members;
+}
+
+CJsonValue* const* CJsonScanner::TakeItems(size_t mark, size_t& count) {
+    count = items_.size() - mark;
+    if (count == 0) return nullptr;
+    auto* items = static_cast<CJsonValue**>(Arena().Allocate(count * sizeof(CJsonValue*)));
+    std::memcpy(static_cast<void*>(items), items_.data() + mark, count * sizeof(CJsonValue*));
+    items_.resize(mark);
+    return items;
 }

@@ -1,15 +1,16 @@
 // CJsonScanner: the character-level half of the module's JSON reader. It walks a text with one
 // forward-moving position and, with the value classes' ReadFrom, builds a tree by recursive
-// descent. The text is neither owned nor copied and need not end with a NUL.
+// descent. The text is neither owned nor copied and need not end with a NUL; the tree lives in
+// the arena of the document that Scan returns.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-class CJsonValue;
-class CJsonObject;
+#include "json/JsonValue.h"
 
 class CJsonScanner {
 public:
@@ -17,7 +18,7 @@ public:
     // the host's stack; real payloads stay far below it.
     static constexpr uint32_t kMaxNestingDepth = 1000;
 
-    CJsonScanner() = default;
+    CJsonScanner();
     CJsonScanner(const CJsonScanner&) = delete;
     CJsonScanner& operator=(const CJsonScanner&) = delete;
     virtual ~CJsonScanner();
@@ -25,18 +26,37 @@ public:
     // Parses text[0, length) into a root object owned by the caller; null after a reported
     // failure. Bytes after the root's closing brace are never examined.
     std::unique_ptr<CJsonObject> Scan(const char* text, size_t length);
+    // The same, for a reader that parses one document after another: previous (a root from an
+    // earlier Scan, or null) is destroyed first and its storage serves the new document.
+    std::unique_ptr<CJsonObject> Scan(const char* text, size_t length,
+                                      std::unique_ptr<CJsonObject> previous);
 
-    // Replaces whatever slot holds with a value chosen by its first byte, then reads it. On
-    // failure the slot may hold a partly read value, which the caller discards.
-    bool GetValue(std::unique_ptr<CJsonValue>& slot);
+    // Creates the value chosen by the first byte in the document's arena and reads it; slot
+    // receives it, or null when no value could be created. On failure the partly read value is
+    // left to the arena.
+    bool GetValue(CJsonValue*& slot);
     // One quoted string, unescaped, into out (emptied first).
     bool GetString(std::string& out);
     // Entered on a backslash; appends the decoded bytes to out.
     bool ProcessEscapeCharacter(std::string& out);
     // After whitespace, consumes expected; at least one byte must follow it.
-    bool GetCharacter(char expected);
+    bool GetCharacter(char expected) {
+        if (position_ < end_ && *position_ == expected && end_ - position_ > 1) {
+            ++position_;
+            return true;
+        }
+        return GetCharacterSlow(expected);
+    }
     // True when the position rests on a non-whitespace byte; never true at end.
-    bool SkipSpaces();
+    bool SkipSpaces() {
+        if (position_ < end_ && !IsSpace(*position_)) return true;
+        return SkipSpacesSlow();
+    }
+
+    // One quoted string as GetString reads it, unescaped into the arena with a NUL behind it.
+    bool ReadText(char*& text, size_t& size);
+    // The same for a member name, which the document holds once for all its occurrences.
+    bool ReadName(const CJsonObject::Name*& name);
 
     // The value readers work on the position directly. Peek requires !AtEnd().
     const char* Position() const { return position_; }
@@ -54,6 +74,19 @@ public:
         return value == ' ' || (value >= 9 && value <= 13);
     }
 
+    // Where the values of the document being read are placed.
+    CJsonArena& Arena() { return arena_ != nullptr ? *arena_ : OwnArena(); }
+
+    // Containers collect their children here while they read, then take them into the arena;
+    // Mark is where a container's own entries start.
+    size_t MemberMark() const { return members_.size(); }
+    void AddMember(size_t mark, const CJsonObject::Name* name, CJsonValue* value);
+    // The members from mark on, distinct, copied into the arena; the stack drops them.
+    const CJsonObject::Member* TakeMembers(size_t mark, uint32_t& count, uint32_t& indexMask);
+    size_t ItemMark() const { return items_.size(); }
+    void AddItem(CJsonValue* value) { items_.push_back(value); }
+    CJsonValue* const* TakeItems(size_t mark, size_t& count);
+
     // Counts one open object or array for as long as it lives.
     class NestingLevel {
     public:
@@ -67,8 +100,29 @@ public:
         CJsonScanner& scanner_;
     };
 
+    // The hash of a member name, as the object index uses it.
+    static uint32_t HashName(const char* name, size_t size);
+
 private:
+    bool GetCharacterSlow(char expected);
+    bool SkipSpacesSlow();
+    // Decodes the escape at the position (a backslash) into out, which advances.
+    bool Unescape(char*& out);
+    // The rest of a string with escapes: [start, stop) is plain, stop is the first backslash.
+    // Writes the unescaped bytes to block, which holds the bound of ReadText, and a NUL.
+    bool UnescapeString(const char* start, const char* stop, char* block, size_t& size);
+    const CJsonObject::Name* Intern(const char* bytes, size_t size);
+    CJsonArena& OwnArena();
+
     const char* position_ = nullptr;  // next byte to examine; position_ <= end_
     const char* end_ = nullptr;       // one past the last byte of the text
     uint32_t depth_ = 0;              // objects and arrays open around the position
+    CJsonArena* arena_ = nullptr;     // the document's, during Scan
+    std::unique_ptr<CJsonArena> ownArena_;  // for values read outside Scan
+    std::vector<CJsonObject::Member> members_;
+    std::vector<CJsonValue*> items_;
+    // The distinct names of the document being read: open addressing, a power of two in size.
+    std::vector<const CJsonObject::Name*> names_;
+    size_t nameCount_ = 0;
+    std::string unescaped_;  // a name with escapes, while it is looked up
 };

@@ -1,11 +1,12 @@
 #include "json/JsonValue.h"
 
+#include <cstring>
 #include <limits>
-
-#include <portway/Strings.h>
+#include <new>
 
 #include "foundation/NumberText.h"
 #include "foundation/SerializerCodes.h"
+#include "foundation/TextEncoding.h"
 #include "json/JsonReport.h"
 #include "json/JsonScanner.h"
 
@@ -159,52 +160,94 @@ bool CJsonValue::GetItem(const char*, bool& value) {
 
 // CJsonString
 
+void CJsonString::Adopt(CJsonArena& arena, char* text, size_t size) {
+    if (size < kInline) {
+        std::memcpy(inline_, text, size + 1);
+        arena.Shrink(text, size + 1, 0);
+        size_ = static_cast<uint32_t>(size);
+    } else if (size < kLong) {
+        data_ = text;
+        size_ = static_cast<uint32_t>(size);
+    } else {
+        data_ = reinterpret_cast<const char*>(new (arena.Allocate(sizeof(std::string_view)))
+                                                  std::string_view(text, size));
+        size_ = kLong;
+    }
+}
+
 bool CJsonString::ReadFrom(CJsonScanner& scanner) {
-    return scanner.GetString(text_);
+    char* text = nullptr;
+    size_t size = 0;
+    if (!scanner.ReadText(text, size)) return false;
+    Adopt(scanner.Arena(), text, size);
+    return true;
 }
 
 bool CJsonString::Get(std::wstring& value) const {
-    value = BM::UTF8StringToUTF16String(text_);
+    const std::string_view text = Text();
+    BM::UTF8ToUTF16(text.data(), text.size(), value);
     return true;
 }
 
 bool CJsonString::Get(std::string& value) const {
-    value = text_;
+    value.assign(Text());
     return true;
 }
 
 bool CJsonString::Get(const char*& value) const {
-    value = text_.c_str();
+    value = CText();
     return true;
 }
 
 bool CJsonString::Get(bool& value) const {
     value = false;
-    if (EqualsIgnoringCase(text_, "true")) {
+    const std::string_view text = Text();
+    if (EqualsIgnoringCase(text, "true")) {
         value = true;
         return true;
     }
-    return EqualsIgnoringCase(text_, "false");
+    return EqualsIgnoringCase(text, "false");
 }
 
 const std::string& CJsonString::GetText() const {
-    return text_;
+    const CJsonValue* root = this;
+    while (root->GetParent() != nullptr) root = root->GetParent();
+    if (const auto* document = dynamic_cast<const CJsonDocument*>(root))
+        return document->TextOf(*this);
+    // A value outside any document has nobody to keep a copy: one per thread serves.
+    thread_local std::string copy;
+    copy.assign(Text());
+    return copy;
 }
 
 // CJsonNumber
 
+namespace {
+
+// Bytes that end a number token: the C locale's whitespace, ",", "}" and "]".
+struct NumberEnds {
+    bool table[256] = {};
+    constexpr NumberEnds() {
+        for (const unsigned char byte : {' ', '\t', '\n', '\v', '\f', '\r', ',', '}', ']'})
+            table[byte] = true;
+    }
+};
+constexpr NumberEnds kNumberEnds;
+
+}  // namespace
+
 bool CJsonNumber::ReadToken(CJsonScanner& scanner, std::string_view& token) {
     const char* const begin = scanner.Position();
-    if (!scanner.AtEnd()) {
-        scanner.Advance();
-        while (!scanner.AtEnd()) {
-            const char byte = scanner.Peek();
-            if (CJsonScanner::IsSpace(byte) || byte == ',' || byte == '}' || byte == ']') {
-                token = std::string_view(begin, static_cast<size_t>(scanner.Position() - begin));
+    const char* const end = scanner.End();
+    if (begin < end) {
+        for (const char* p = begin + 1; p < end; ++p) {
+            if (kNumberEnds.table[static_cast<unsigned char>(*p)]) {
+                token = std::string_view(begin, static_cast<size_t>(p - begin));
+                scanner.Advance(token.size());
                 return true;
             }
-            scanner.Advance();
         }
+        scanner.Advance(static_cast<size_t>(end - begin));
     }
     JsonReport::Report(kNumberSource, "CJsonNumber::ReadFrom", __LINE__,
                        SerializerCode::kNumberEnd);
@@ -220,8 +263,27 @@ bool CJsonNumber::ToDouble(std::string_view text, double& value) {
     return false;
 }
 
+namespace {
+
+// Up to limit decimal digits and nothing else: the value the full conversion would give,
+// without it. False for any other text, which then takes the full conversion.
+bool PlainDigits(std::string_view text, size_t limit, uint64_t& value) {
+    if (text.empty() || text.size() > limit) return false;
+    uint64_t result = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+        if (digit > 9) return false;
+        result = result * 10 + digit;
+    }
+    value = result;
+    return true;
+}
+
+}  // namespace
+
 bool CJsonNumber::ToUInt64(std::string_view text, uint64_t& value) {
     value = 0;
+    if (PlainDigits(text, 19, value)) return true;  // below 10^19 < 2^64
     // The C conversion would wrap a negative text around instead of failing.
     if (text.empty() || text.front() == '-') return false;
     size_t consumed = 0;
@@ -234,6 +296,13 @@ bool CJsonNumber::ToUInt64(std::string_view text, uint64_t& value) {
 
 bool CJsonNumber::ToInt64(std::string_view text, int64_t& value) {
     value = 0;
+    const bool negative = !text.empty() && text.front() == '-';
+    uint64_t magnitude = 0;
+    // 18 digits stay below 10^18 < 2^63, so either sign fits.
+    if (PlainDigits(negative ? text.substr(1) : text, 18, magnitude)) {
+        value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+        return true;
+    }
     if (text.empty()) return false;
     size_t consumed = 0;
     const bool inRange =
@@ -246,12 +315,27 @@ bool CJsonNumber::ToInt64(std::string_view text, int64_t& value) {
 bool CJsonNumber::ReadFrom(CJsonScanner& scanner) {
     std::string_view token;
     if (!ReadToken(scanner, token)) return false;
-    text_.assign(token);
+    if (token.size() <= kInline) {
+        std::memcpy(inline_, token.data(), token.size());
+        size_ = static_cast<uint32_t>(token.size());
+        return true;
+    }
+    CJsonArena& arena = scanner.Arena();
+    char* text = arena.AllocateText(token.size());
+    std::memcpy(text, token.data(), token.size());
+    if (token.size() < kLong) {
+        data_ = text;
+        size_ = static_cast<uint32_t>(token.size());
+    } else {
+        data_ = reinterpret_cast<const char*>(new (arena.Allocate(sizeof(std::string_view)))
+                                                  std::string_view(text, token.size()));
+        size_ = kLong;
+    }
     return true;
 }
 
 bool CJsonNumber::Get(double& value) const {
-    return ToDouble(text_, value);
+    return ToDouble(GetText(), value);
 }
 
 bool CJsonNumber::Get(float& value) const {
@@ -259,36 +343,36 @@ bool CJsonNumber::Get(float& value) const {
     double wide = 0.0;
     constexpr double kLargest = std::numeric_limits<float>::max();
     // Written so that NaN, which is within no range, fails too.
-    if (!ToDouble(text_, wide) || !(wide >= -kLargest && wide <= kLargest)) return false;
+    if (!ToDouble(GetText(), wide) || !(wide >= -kLargest && wide <= kLargest)) return false;
     value = static_cast<float>(wide);
     return true;
 }
 
 bool CJsonNumber::Get(uint64_t& value) const {
-    return ToUInt64(text_, value);
+    return ToUInt64(GetText(), value);
 }
 bool CJsonNumber::Get(int64_t& value) const {
-    return ToInt64(text_, value);
+    return ToInt64(GetText(), value);
 }
 bool CJsonNumber::Get(uint32_t& value) const {
-    return NarrowNumber(text_, value);
+    return NarrowNumber(GetText(), value);
 }
 bool CJsonNumber::Get(int32_t& value) const {
-    return NarrowNumber(text_, value);
+    return NarrowNumber(GetText(), value);
 }
 bool CJsonNumber::Get(uint16_t& value) const {
-    return NarrowNumber(text_, value);
+    return NarrowNumber(GetText(), value);
 }
 bool CJsonNumber::Get(int16_t& value) const {
-    return NarrowNumber(text_, value);
+    return NarrowNumber(GetText(), value);
 }
 bool CJsonNumber::Get(uint8_t& value) const {
-    return NarrowNumber(text_, value);
+    return NarrowNumber(GetText(), value);
 }
 
 bool CJsonNumber::Get(bool& value) const {
     uint64_t wide = 0;
-    const bool converted = ToUInt64(text_, wide);
+    const bool converted = ToUInt64(GetText(), wide);
     value = wide != 0;
     return converted;
 }

@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include <portway/DataSpan.h>
+
+#include "json/JsonArena.h"
 
 class CJsonScanner;
 
@@ -68,11 +69,12 @@ public:
     void SetParent(CJsonValue* parent) { parent_ = parent; }
 
 protected:
-    explicit CJsonValue(uint32_t kind) : kind_(kind) {}
+    explicit CJsonValue(uint32_t kind) : kind_(static_cast<uint8_t>(kind)) {}
 
 private:
     CJsonValue* parent_ = nullptr;  // the container holding this value; never owning
-    const uint32_t kind_;
+    const uint8_t kind_;
+    // Derived classes place their first 32-bit field in the padding behind kind_.
 };
 
 class CJsonString final : public CJsonValue {
@@ -85,10 +87,33 @@ public:
     bool Get(std::string& value) const override;
     bool Get(const char*& value) const override;  // valid while this value lives
     bool Get(bool& value) const override;         // "true" or "false" in any letter case
-    virtual const std::string& GetText() const;   // slot 32
+    // The document keeps this copy for as long as it lives; Text() needs none.
+    virtual const std::string& GetText() const;  // slot 32
+
+    std::string_view Text() const {
+        return size_ < kInline ? std::string_view(inline_, size_)
+               : size_ != kLong ? std::string_view(data_, size_)
+                                : *reinterpret_cast<const std::string_view*>(data_);
+    }
+    // NUL-terminated; valid while the value lives.
+    const char* CText() const {
+        return size_ < kInline ? inline_ : size_ != kLong ? data_ : Text().data();
+    }
 
 private:
-    std::string text_;  // the unescaped bytes, UTF-8 by convention
+    friend class CJsonScanner;
+    static constexpr uint32_t kInline = 8;  // texts shorter than this, NUL included, stay inline
+    static constexpr uint32_t kLong = UINT32_MAX;  // data_ then points to a std::string_view
+
+    // Takes the unescaped, NUL-terminated bytes [text, text + size] that the scanner just put
+    // into arena.
+    void Adopt(CJsonArena& arena, char* text, size_t size);
+
+    uint32_t size_ = 0;
+    union {
+        char inline_[kInline] = {};
+        const char* data_;
+    };
 };
 
 // The token is stored as scanned; each getter converts the whole text or fails.
@@ -109,7 +134,11 @@ public:
     bool Get(uint8_t& value) const override;
     bool Get(bool& value) const override;
 
-    const std::string& GetText() const { return text_; }
+    std::string_view GetText() const {
+        return size_ <= kInline ? std::string_view(inline_, size_)
+               : size_ != kLong ? std::string_view(data_, size_)
+                                : *reinterpret_cast<const std::string_view*>(data_);
+    }
 
     // The number token at the scanner's position (its first byte always taken), up to the first
     // whitespace, ",", "}" or "]". Reports code 21 when the text ends first.
@@ -120,7 +149,14 @@ public:
     static bool ToInt64(std::string_view text, int64_t& value);
 
 private:
-    std::string text_;
+    static constexpr uint32_t kInline = 8;  // tokens this short are kept inline
+    static constexpr uint32_t kLong = UINT32_MAX;
+
+    uint32_t size_ = 0;
+    union {
+        char inline_[kInline] = {};
+        const char* data_;
+    };
 };
 
 class CJsonConst final : public CJsonValue {
@@ -156,8 +192,9 @@ private:
 };
 
 // Members are found by the exact bytes of their name; a "Version" member is taken out as the
-// object's version. The source span covers the object's own text, braces included.
-class CJsonObject final : public CJsonValue {
+// object's version. The source span covers the object's own text, braces included. Objects read
+// by the scanner live in their document's arena, which owns the members and names.
+class CJsonObject : public CJsonValue {
 public:
     CJsonObject() : CJsonValue(kObject) {}
 
@@ -180,28 +217,39 @@ public:
     bool GetItem(const char* name, uint8_t& value) override;
     bool GetItem(const char* name, bool& value) override;
 
-    size_t GetMemberCount() const { return members_.size(); }
+    size_t GetMemberCount() const { return count_; }
+
+    // A member name: its unescaped bytes follow the header, then a NUL. A document holds each
+    // distinct name once, shared by all members of that name.
+    struct Name {
+        size_t size;
+        uint32_t hash;  // CJsonScanner::HashName of the bytes
+        const char* Bytes() const { return reinterpret_cast<const char*>(this + 1); }
+    };
+    struct Member {
+        const Name* name;
+        CJsonValue* value;
+    };
+    // Objects with more members than this get a hash index; smaller ones are searched in order.
+    static constexpr size_t kLinearMembers = 12;
 
 private:
-    // Hashes and compares names as byte strings, so lookups need no std::string.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-    using Members =
-        std::unordered_map<std::string, std::unique_ptr<CJsonValue>, NameHash, std::equal_to<>>;
+    friend class CJsonScanner;
 
     bool ReadVersion(CJsonScanner& scanner);
+    CJsonValue* Lookup(const char* name, size_t size) const;
     const CJsonValue* FindNamed(const char* name) const;  // null or empty name finds nothing
     template <typename T>
     bool GetNamed(const char* name, T& value);
 
-    Members members_;
     uint32_t version_ = 0;               // 1 once reading starts, unless "Version" says otherwise
+    const Member* members_ = nullptr;    // count_ members, distinct names, in the arena
     const char* sourceStart_ = nullptr;  // into the scanned text; valid while it lives
     size_t sourceLength_ = 0;
+    uint32_t count_ = 0;
+    // With more than kLinearMembers members: open addressing slots in front of members_, each
+    // the member's index + 1 (0 for empty) in the low half and its name hash in the high half.
+    uint32_t indexMask_ = 0;
 };
 
 // Items come out in document order through the read index, which only moves forward until
@@ -226,13 +274,31 @@ public:
     bool GetItem(const char* name, uint8_t& value) override;
     bool GetItem(const char* name, bool& value) override;
 
-    size_t GetItemCount() const { return items_.size(); }
+    size_t GetItemCount() const { return count_; }
     void ResetReadIndex() { readIndex_ = 0; }
 
 private:
     template <typename T>
     bool GetNext(T& value);
 
-    std::vector<std::unique_ptr<CJsonValue>> items_;  // document order
-    size_t readIndex_ = 0;                            // next item handed out; <= items_.size()
+    CJsonValue* const* items_ = nullptr;  // document order, in the arena
+    size_t count_ = 0;
+    size_t readIndex_ = 0;  // next item handed out; <= count_
+};
+
+// The root of a scanned document: owns the arena that holds the whole tree.
+class CJsonDocument final : public CJsonObject {
+public:
+    CJsonDocument() = default;
+    ~CJsonDocument() override;
+
+    CJsonArena& GetArena() { return arena_; }
+    // A std::string copy of a string value's text, made on first request.
+    const std::string& TextOf(const CJsonString& value) const;
+    // Forgets the tree, keeping the arena's storage for the next document.
+    void Clear();
+
+private:
+    CJsonArena arena_;
+    mutable std::unordered_map<const CJsonString*, std::string> texts_;
 };

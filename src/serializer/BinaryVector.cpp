@@ -1,19 +1,27 @@
 #include "serializer/BinaryVector.h"
 
 #include <bit>
+#include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
 namespace {
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // The value's little-endian bytes, whatever the host's byte order.
 template <typename T>
 void EncodeLittle(T value, uint8_t* out) {
     using U = std::make_unsigned_t<T>;
     auto bits = static_cast<U>(value);
-    for (size_t i = 0; i < sizeof(T); ++i) {
-        out[i] = static_cast<uint8_t>(bits & 0xFF);
-        bits = static_cast<U>(bits >> 8);
+    if constexpr (kLittleEndian) {
+        std::memcpy(out, &bits, sizeof bits);
+    } else {
+        for (size_t i = 0; i < sizeof(T); ++i) {
+            out[i] = static_cast<uint8_t>(bits & 0xFF);
+            bits = static_cast<U>(bits >> 8);
+        }
     }
 }
 
@@ -21,7 +29,11 @@ template <typename T>
 T DecodeLittle(const uint8_t* in) {
     using U = std::make_unsigned_t<T>;
     U bits = 0;
-    for (size_t i = sizeof(T); i-- > 0;) bits = static_cast<U>((bits << 8) | in[i]);
+    if constexpr (kLittleEndian) {
+        std::memcpy(&bits, in, sizeof bits);
+    } else {
+        for (size_t i = sizeof(T); i-- > 0;) bits = static_cast<U>((bits << 8) | in[i]);
+    }
     return static_cast<T>(bits);
 }
 
@@ -40,6 +52,26 @@ bool ReadLittle(CV::IInputStreamBuffer& buffer, T& value) {
     return true;
 }
 
+// The streams reach their embedded buffer without a virtual call per value (direct is that
+// buffer when it is the one in use, else null); a caller's buffer sees every byte through its
+// interface, in the same calls as ever.
+template <typename T>
+void PutLittle(std::vector<uint8_t>* direct, CV::IOutputStreamBuffer& buffer, T value) {
+    if (direct == nullptr) return WriteLittle(buffer, value);
+    const size_t at = direct->size();
+    direct->resize(at + sizeof(T));
+    EncodeLittle(value, direct->data() + at);
+}
+
+template <typename T>
+bool TakeLittle(CInputStreamBuffer* direct, CV::IInputStreamBuffer& buffer, T& value) {
+    if (direct == nullptr) return ReadLittle(buffer, value);
+    const uint8_t* at = direct->Take(sizeof(T));
+    if (at == nullptr) return false;
+    value = DecodeLittle<T>(at);
+    return true;
+}
+
 // Holds a stream callable so that it is released when the operation returns, on every path
 // (the exception of an empty callable included).
 template <typename F>
@@ -47,6 +79,163 @@ F TakeCallable(F& callable) {
     F held(std::move(callable));
     callable = nullptr;
     return held;
+}
+
+using WideUnit = std::make_unsigned_t<wchar_t>;
+
+// Deliberately unsigned: a negative element of a signed 32-bit wchar_t is above 0x10FFFF.
+uint32_t CodeOf(wchar_t element) {
+    return static_cast<uint32_t>(static_cast<WideUnit>(element));
+}
+
+// The little-endian 16-bit units of a byte range, seen as wide characters, so that a string can
+// be built from them in one pass with no value-initialised storage first.
+class UnitIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = wchar_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const wchar_t*;
+    using reference = wchar_t;
+
+    UnitIterator() = default;
+    explicit UnitIterator(const uint8_t* at) : at_(at) {}
+
+    wchar_t operator*() const { return static_cast<wchar_t>(DecodeLittle<uint16_t>(at_)); }
+    wchar_t operator[](difference_type n) const { return *(*this + n); }
+    UnitIterator& operator++() {
+        at_ += 2;
+        return *this;
+    }
+    UnitIterator operator++(int) {
+        UnitIterator before = *this;
+        at_ += 2;
+        return before;
+    }
+    UnitIterator& operator--() {
+        at_ -= 2;
+        return *this;
+    }
+    UnitIterator operator--(int) {
+        UnitIterator before = *this;
+        at_ -= 2;
+        return before;
+    }
+    UnitIterator& operator+=(difference_type n) {
+        at_ += 2 * n;
+        return *this;
+    }
+    UnitIterator& operator-=(difference_type n) {
+        at_ -= 2 * n;
+        return *this;
+    }
+    friend UnitIterator operator+(UnitIterator it, difference_type n) { return it += n; }
+    friend UnitIterator operator+(difference_type n, UnitIterator it) { return it += n; }
+    friend UnitIterator operator-(UnitIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(UnitIterator a, UnitIterator b) { return (a.at_ - b.at_) / 2; }
+    friend bool operator==(UnitIterator a, UnitIterator b) { return a.at_ == b.at_; }
+    friend auto operator<=>(UnitIterator a, UnitIterator b) { return a.at_ <=> b.at_; }
+
+private:
+    const uint8_t* at_ = nullptr;
+};
+
+// Fills value with units little-endian 16-bit units from bytes. Storage the string already has
+// is reused; otherwise the string is built straight from the bytes.
+void AssignUnits(std::wstring& value, const uint8_t* bytes, size_t units) {
+    if (value.capacity() < units) {
+        value = std::wstring(UnitIterator(bytes), UnitIterator(bytes + 2 * units));
+        return;
+    }
+    value.resize(units);
+    wchar_t* out = value.data();
+    for (size_t i = 0; i < units; ++i) {
+        out[i] = static_cast<wchar_t>(DecodeLittle<uint16_t>(bytes + 2 * i));
+    }
+}
+
+void PutUnit(uint8_t* out, uint32_t unit) {
+    EncodeLittle(static_cast<uint16_t>(unit), out);
+}
+
+// The length prefix and the units of value, appended to target in one pass. An element above
+// 0xFFFF (from a host that stored UTF-32) needs a surrogate pair, which that pass cannot place:
+// the text is then encoded again with room for the pairs, counted first.
+void AppendWide(std::vector<uint8_t>& target, const std::wstring& value) {
+    const size_t start = target.size();
+    const size_t count = value.size();
+    const wchar_t* in = value.data();
+    target.resize(start + 8 + 2 * count);
+    uint8_t* out = target.data() + start + 8;
+    uint32_t any = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t code = CodeOf(in[i]);
+        any |= code;
+        PutUnit(out + 2 * i, code);
+    }
+    size_t units = count;
+    if (any > 0xFFFF) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t code = CodeOf(in[i]);
+            units += code > 0xFFFF && code <= 0x10FFFF ? 1 : 0;
+        }
+        try {
+            target.resize(start + 8 + 2 * units);
+        } catch (...) {
+            target.resize(start);  // no half-written text stays behind
+            throw;
+        }
+        out = target.data() + start + 8;
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t code = CodeOf(in[i]);
+            if (code <= 0xFFFF) {
+                PutUnit(out, code);
+                out += 2;
+            } else if (code <= 0x10FFFF) {
+                PutUnit(out, 0xD800 + ((code - 0x10000) >> 10));
+                PutUnit(out + 2, 0xDC00 + ((code - 0x10000) & 0x3FF));
+                out += 4;
+            } else {
+                PutUnit(out, 0xFFFD);
+                out += 2;
+            }
+        }
+    }
+    EncodeLittle(static_cast<uint64_t>(units), target.data() + start);
+}
+
+// The same bytes through a caller's buffer: the units counted first, then encoded a chunk at
+// a time, so that a long text costs few buffer calls.
+void WriteWide(CV::IOutputStreamBuffer& buffer, const std::wstring& value) {
+    size_t units = 0;
+    for (const wchar_t element : value) {
+        const uint32_t code = CodeOf(element);
+        units += code > 0xFFFF && code <= 0x10FFFF ? 2 : 1;
+    }
+    WriteLittle(buffer, static_cast<uint64_t>(units));
+
+    uint8_t chunk[4096];
+    size_t used = 0;
+    auto put = [&](uint32_t unit) {
+        chunk[used++] = static_cast<uint8_t>(unit & 0xFF);
+        chunk[used++] = static_cast<uint8_t>(unit >> 8);
+    };
+    for (const wchar_t element : value) {
+        if (used > sizeof chunk - 4) {
+            buffer.WriteBytes(chunk, used);
+            used = 0;
+        }
+        const uint32_t code = CodeOf(element);
+        if (code <= 0xFFFF) {
+            put(code);
+        } else if (code <= 0x10FFFF) {  // a UTF-32 element from the host: keep it whole
+            put(0xD800 + ((code - 0x10000) >> 10));
+            put(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            put(0xFFFD);
+        }
+    }
+    if (used != 0) buffer.WriteBytes(chunk, used);
 }
 
 }  // namespace
@@ -80,7 +269,7 @@ bool CBinaryVectorInput::BeginObject(const char*, uint32_t& version) {
 
 bool CBinaryVectorInput::BeginCollection(const char*, size_t& count) {
     uint64_t total = 0;
-    if (!ReadLittle(*buffer_, total)) return false;
+    if (!TakeLittle(Direct(), *buffer_, total)) return false;
     const auto elements = static_cast<size_t>(total);
     frames_.push_back({elements, elements, 0});
     count = elements;
@@ -98,14 +287,19 @@ bool CBinaryVectorInput::End(size_t) {
     return true;
 }
 
+CInputStreamBuffer* CBinaryVectorInput::Direct() {
+    return buffer_ == &embedded_ ? &embedded_ : nullptr;
+}
+
 size_t CBinaryVectorInput::Remaining() const {
+    if (buffer_ == &embedded_) return embedded_.Left();
     const uint8_t* current = buffer_->GetCurrent();
     const uint8_t* end = buffer_->GetEnd();
     return current != nullptr && end > current ? static_cast<size_t>(end - current) : 0;
 }
 
 bool CBinaryVectorInput::ReadLength(uint64_t& length) {
-    return ReadLittle(*buffer_, length);
+    return TakeLittle(Direct(), *buffer_, length);
 }
 
 bool CBinaryVectorInput::Read(const char*, std::function<void(const DataSpan&)> consumer) {
@@ -140,6 +334,10 @@ bool CBinaryVectorInput::Read(const char*, std::wstring& value) {
     // Compared as units, not as 2 * length bytes, which would wrap for lengths from 2^63 on.
     if (length > Remaining() / 2) return false;
     const auto units = static_cast<size_t>(length);
+    if (CInputStreamBuffer* direct = Direct()) {
+        AssignUnits(value, direct->Take(2 * units), units);  // the length was checked above
+        return true;
+    }
     value.resize(units);
     bool read = false;
     if constexpr (sizeof(wchar_t) == 2 && std::endian::native == std::endian::little) {
@@ -168,6 +366,11 @@ bool CBinaryVectorInput::Read(const char*, std::string& value) {
         return true;
     }
     if (length > Remaining()) return false;
+    if (CInputStreamBuffer* direct = Direct()) {
+        const auto size = static_cast<size_t>(length);
+        value.assign(reinterpret_cast<const char*>(direct->Take(size)), size);
+        return true;
+    }
     value.resize(static_cast<size_t>(length));
     const bool read = buffer_->ReadBytes(value.data(), value.size());
     if (!read) value.clear();
@@ -176,43 +379,43 @@ bool CBinaryVectorInput::Read(const char*, std::string& value) {
 
 bool CBinaryVectorInput::Read(const char*, double& value) {
     uint64_t bits = 0;
-    if (!ReadLittle(*buffer_, bits)) return false;
+    if (!TakeLittle(Direct(), *buffer_, bits)) return false;
     value = std::bit_cast<double>(bits);
     return true;
 }
 
 bool CBinaryVectorInput::Read(const char*, float& value) {
     uint32_t bits = 0;
-    if (!ReadLittle(*buffer_, bits)) return false;
+    if (!TakeLittle(Direct(), *buffer_, bits)) return false;
     value = std::bit_cast<float>(bits);
     return true;
 }
 
 bool CBinaryVectorInput::Read(const char*, uint64_t& value) {
-    return ReadLittle(*buffer_, value);
+    return TakeLittle(Direct(), *buffer_, value);
 }
 bool CBinaryVectorInput::Read(const char*, int64_t& value) {
-    return ReadLittle(*buffer_, value);
+    return TakeLittle(Direct(), *buffer_, value);
 }
 bool CBinaryVectorInput::Read(const char*, uint32_t& value) {
-    return ReadLittle(*buffer_, value);
+    return TakeLittle(Direct(), *buffer_, value);
 }
 bool CBinaryVectorInput::Read(const char*, int32_t& value) {
-    return ReadLittle(*buffer_, value);
+    return TakeLittle(Direct(), *buffer_, value);
 }
 bool CBinaryVectorInput::Read(const char*, uint16_t& value) {
-    return ReadLittle(*buffer_, value);
+    return TakeLittle(Direct(), *buffer_, value);
 }
 bool CBinaryVectorInput::Read(const char*, int16_t& value) {
-    return ReadLittle(*buffer_, value);
+    return TakeLittle(Direct(), *buffer_, value);
 }
 bool CBinaryVectorInput::Read(const char*, uint8_t& value) {
-    return ReadLittle(*buffer_, value);
+    return TakeLittle(Direct(), *buffer_, value);
 }
 
 bool CBinaryVectorInput::Read(const char*, bool& value) {
     uint8_t byte = 0;
-    if (!ReadLittle(*buffer_, byte)) return false;
+    if (!TakeLittle(Direct(), *buffer_, byte)) return false;
     // The writer produces only 0 and 1; any other byte is taken as true.
     value = byte != 0;
     return true;
@@ -246,8 +449,12 @@ bool CBinaryVectorOutput::BeginObject(const char*, uint32_t) {
     return true;
 }
 
+std::vector<uint8_t>* CBinaryVectorOutput::Direct() {
+    return buffer_ == &embedded_ ? &embedded_.Target() : nullptr;
+}
+
 bool CBinaryVectorOutput::BeginCollection(const char*, size_t count) {
-    WriteLittle(*buffer_, static_cast<uint64_t>(count));
+    PutLittle(Direct(), *buffer_, static_cast<uint64_t>(count));
     frames_.push_back({count, count, 0});
     return true;
 }
@@ -270,7 +477,7 @@ void CBinaryVectorOutput::Write(const char*, std::function<const DataSpan&()> pr
     const DataSpan& span = held();
     // A span without bytes behind it is written as empty rather than read through.
     const size_t size = span.data != nullptr ? span.size : 0;
-    WriteLittle(*buffer_, static_cast<uint64_t>(size));
+    PutLittle(Direct(), *buffer_, static_cast<uint64_t>(size));
     if (size != 0) buffer_->WriteBytes(span.data, size);
 }
 
@@ -279,76 +486,63 @@ void CBinaryVectorOutput::Write(const char*, const BM::CDateTime&) {}
 void CBinaryVectorOutput::Write(const char*, const BM::CGuid&) {}
 
 void CBinaryVectorOutput::Write(const char*, const std::wstring& value) {
-    using Unit = std::make_unsigned_t<wchar_t>;
-    auto codeOf = [](wchar_t element) { return static_cast<uint32_t>(static_cast<Unit>(element)); };
-    size_t units = 0;
-    for (const wchar_t element : value) {
-        const uint32_t code = codeOf(element);
-        units += code > 0xFFFF && code <= 0x10FFFF ? 2 : 1;
+    if (std::vector<uint8_t>* direct = Direct()) {
+        AppendWide(*direct, value);
+    } else {
+        WriteWide(*buffer_, value);
     }
-    WriteLittle(*buffer_, static_cast<uint64_t>(units));
-
-    // Encoded a chunk at a time, so that a long text costs few buffer calls.
-    uint8_t chunk[4096];
-    size_t used = 0;
-    auto put = [&](uint32_t unit) {
-        chunk[used++] = static_cast<uint8_t>(unit & 0xFF);
-        chunk[used++] = static_cast<uint8_t>(unit >> 8);
-    };
-    for (const wchar_t element : value) {
-        if (used > sizeof chunk - 4) {
-            buffer_->WriteBytes(chunk, used);
-            used = 0;
-        }
-        const uint32_t code = codeOf(element);
-        if (code <= 0xFFFF) {
-            put(code);
-        } else if (code <= 0x10FFFF) {  // a UTF-32 element from the host: keep it whole
-            put(0xD800 + ((code - 0x10000) >> 10));
-            put(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            put(0xFFFD);
-        }
-    }
-    if (used != 0) buffer_->WriteBytes(chunk, used);
 }
 
 void CBinaryVectorOutput::Write(const char*, const std::string& value) {
-    WriteLittle(*buffer_, static_cast<uint64_t>(value.size()));
-    if (!value.empty()) buffer_->WriteBytes(value.data(), value.size());
+    std::vector<uint8_t>* direct = Direct();
+    PutLittle(direct, *buffer_, static_cast<uint64_t>(value.size()));
+    if (value.empty()) return;
+    if (direct != nullptr) {
+        direct->insert(direct->end(), value.begin(), value.end());
+    } else {
+        buffer_->WriteBytes(value.data(), value.size());
+    }
 }
 
 void CBinaryVectorOutput::Write(const char*, double value) {
-    WriteLittle(*buffer_, std::bit_cast<uint64_t>(value));
+    PutLittle(Direct(), *buffer_, std::bit_cast<uint64_t>(value));
 }
 
 void CBinaryVectorOutput::Write(const char*, float value) {
-    WriteLittle(*buffer_, std::bit_cast<uint32_t>(value));
+    PutLittle(Direct(), *buffer_, std::bit_cast<uint32_t>(value));
 }
 
 void CBinaryVectorOutput::Write(const char*, uint64_t value) {
-    WriteLittle(*buffer_, value);
+    PutLittle(Direct(), *buffer_, value);
 }
 void CBinaryVectorOutput::Write(const char*, int64_t value) {
-    WriteLittle(*buffer_, value);
+    PutLittle(Direct(), *buffer_, value);
 }
 void CBinaryVectorOutput::Write(const char*, uint32_t value) {
-    WriteLittle(*buffer_, value);
+    PutLittle(Direct(), *buffer_, value);
 }
 void CBinaryVectorOutput::Write(const char*, int32_t value) {
-    WriteLittle(*buffer_, value);
+    PutLittle(Direct(), *buffer_, value);
 }
 void CBinaryVectorOutput::Write(const char*, uint16_t value) {
-    WriteLittle(*buffer_, value);
+    PutLittle(Direct(), *buffer_, value);
 }
 void CBinaryVectorOutput::Write(const char*, int16_t value) {
-    WriteLittle(*buffer_, value);
+    PutLittle(Direct(), *buffer_, value);
 }
 
 void CBinaryVectorOutput::Write(const char*, uint8_t value) {
-    buffer_->WriteByte(static_cast<char>(value));
+    if (std::vector<uint8_t>* direct = Direct()) {
+        direct->push_back(value);
+    } else {
+        buffer_->WriteByte(static_cast<char>(value));
+    }
 }
 
 void CBinaryVectorOutput::Write(const char*, bool value) {
-    buffer_->WriteByte(value ? '\x01' : '\x00');
+    if (std::vector<uint8_t>* direct = Direct()) {
+        direct->push_back(value ? 1 : 0);
+    } else {
+        buffer_->WriteByte(value ? '\x01' : '\x00');
+    }
 }

@@ -64,6 +64,8 @@ public:
 private:
     bool ReadLength(uint64_t& length);
     size_t Remaining() const;
+    // The embedded buffer when it is the one in use (read without a virtual call), else null.
+    CInputStreamBuffer* Direct();
 
     CInputStreamBuffer embedded_;
     CV::IInputStreamBuffer* buffer_;        // never null
@@ -108,6 +110,10 @@ public:
     void Write(const char* name, bool value) override;
 
 private:
+    // The embedded buffer's target when that buffer is the one in use (appended to without a
+    // virtual call), else null.
+    std::vector<uint8_t>* Direct();
+
     COutputStreamBuffer embedded_;
     CV::IOutputStreamBuffer* buffer_;  // never null
     std::deque<BinaryVectorFrame> frames_;

@@ -62,10 +62,10 @@ void CJsonInputStream::Restart() {
 
 CJsonValue* CJsonInputStream::FindValue(const char* name) {
     if (current_ != nullptr) return current_->FindItem(name);
-    // Nothing open: the buffer holds a new document (or the same one, read again).
-    root_.reset();
-    CJsonScanner scanner;
-    root_ = scanner.Scan(reinterpret_cast<const char*>(buffer_->GetBegin()), buffer_->GetSize());
+    // Nothing open: the buffer holds a new document (or the same one, read again). The earlier
+    // document goes first; its storage serves the new one.
+    root_ = scanner_.Scan(reinterpret_cast<const char*>(buffer_->GetBegin()), buffer_->GetSize(),
+                          std::move(root_));
     return root_.get();
 }
 
@@ -127,7 +127,8 @@ bool CJsonInputStream::ReadText(const char* name, T& value, const wchar_t* typeN
         ReportNoContainer(__LINE__);
         return false;
     }
-    std::wstring text;
+    // The text goes through one string kept for all such reads, which then allocates no more.
+    std::wstring& text = textScratch_;
     if (!current_->GetItem(name, text)) {
         ReportCannotGet(__LINE__, typeName, name);
         return false;

@@ -11,6 +11,7 @@
 
 #include <portway/Stream.h>
 
+#include "json/JsonScanner.h"
 #include "json/JsonValue.h"
 #include "serializer/StreamBuffers.h"
 
@@ -75,4 +76,7 @@ private:
     CV::IInputStreamBuffer* buffer_;     // never null
     std::unique_ptr<CJsonObject> root_;  // the document of the last top-level entry, if it parsed
     CJsonValue* current_ = nullptr;      // null, an object or an array of root_'s tree
+    // Kept between payloads, so that a poll reuses its work space and the document's storage.
+    CJsonScanner scanner_;
+    std::wstring textScratch_;  // the text of a date/time or GUID being read
 };

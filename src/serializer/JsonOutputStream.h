@@ -54,6 +54,18 @@ private:
         uint32_t count = 0;  // members or elements so far, "Version" and nested levels included
     };
 
+    // The embedded buffer's target when that buffer is the one in use, else null. The text then
+    // goes straight into it, each member in one piece; a caller's buffer gets it piece by piece
+    // through its interface.
+    std::vector<uint8_t>* Direct();
+    void PutByte(char byte);
+    void PutBytes(const char* bytes, size_t count);
+    // Appends the separator and, inside an object, the quoted name and colon of the next member
+    // plus room bytes for its value; raises the innermost level's count and returns where the
+    // value goes. CloseMember cuts the target after the value. Requires an open level.
+    char* OpenMember(std::vector<uint8_t>& target, const char* name, size_t room);
+    static void CloseMember(std::vector<uint8_t>& target, const char* end);
+
     // The separator, and inside an object the quoted name and colon, of the next member; raises
     // the innermost level's count. Requires an open level.
     void WriteMemberPrefix(const char* name);

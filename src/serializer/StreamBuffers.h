@@ -34,6 +34,17 @@ public:
     size_t GetSize() const override;
     void Limit(size_t count) override;
 
+    // Non-virtual reads for the stream that embeds this buffer, which knows its type. Take: the
+    // address of the next count bytes (count > 0), moving past them, or null with nothing moved
+    // when fewer remain.
+    const uint8_t* Take(size_t count) {
+        if (count > data_.size - position_) return nullptr;
+        const uint8_t* at = data_.data + position_;
+        position_ += count;
+        return at;
+    }
+    size_t Left() const { return data_.size - position_; }
+
 private:
     size_t Restart(const uint8_t* data, size_t size);
 
@@ -61,6 +72,10 @@ public:
     void WriteBytes(const void* data, size_t count) override;
     void WriteByte(char byte) override;
     bool IsEmpty() const override;
+
+    // The target without a virtual call, for the stream that embeds this buffer and appends to
+    // it directly.
+    std::vector<uint8_t>& Target() { return *target_; }
 
 private:
     std::vector<uint8_t> own_;

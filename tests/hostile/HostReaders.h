@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <portway/Converter.h>
+#include <portway/Strings.h>
 
 namespace hostile {
 
@@ -57,6 +59,52 @@ struct Reading {
 
     bool operator==(const Reading&) const = default;
 };
+
+// Readable failure messages: fields and elements as text, hooks as "hook".
+inline std::ostream& operator<<(std::ostream& out, const std::optional<ElementValue>& field) {
+    if (!field) return out << "hook";
+    std::visit(
+        [&out](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::wstring>) {
+                out << "L\"" << BM::UTF16StringToUTF8String(value) << '"';
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                out << '"' << value << '"';
+            } else if constexpr (std::is_same_v<T, BM::CGuid>) {
+                out << BM::UTF16StringToUTF8String(value.ToString());
+            } else if constexpr (std::is_same_v<T, BM::CDateTime>) {
+                out << BM::UTF16StringToUTF8String(value.ToString());
+            } else {
+                out << +value;
+            }
+        },
+        *field);
+    return out;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Scalars& scalars) {
+    out << '{';
+    for (size_t i = 0; i < scalars.size(); ++i) out << (i ? ", " : "") << scalars[i];
+    return out << '}';
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Reading& reading) {
+    out << (reading.ok ? "ok " : "failed ") << reading.record;
+    for (const Event& event : reading.nested) {
+        switch (event.what) {
+            case Event::What::kCount:
+                out << " [" << event.count << ']';
+                break;
+            case Event::What::kElement:
+                out << ' ' << event.element;
+                break;
+            case Event::What::kObject:
+                out << ' ' << event.object;
+                break;
+        }
+    }
+    return out;
+}
 
 namespace detail {
 

@@ -1,0 +1,85 @@
+#include "json/JsonArena.h"
+
+#include <new>
+
+static_assert(sizeof(void*) <= 8, "values are aligned to 8 bytes");
+
+namespace {
+
+template <typename Chunk>
+void FreeAll(Chunk* chunk) {
+    while (chunk != nullptr) {
+        Chunk* next = chunk->next;
+        ::operator delete(chunk);
+        chunk = next;
+    }
+}
+
+}  // namespace
+
+CJsonArena::~CJsonArena() {
+    FreeAll(chunks_);
+    FreeAll(spares_);
+}
+
+CJsonArena::Chunk* CJsonArena::NewChunk(size_t size) {
+    if (size > static_cast<size_t>(-1) - sizeof(Chunk) - kAlign) throw std::bad_alloc();
+    auto* chunk = static_cast<Chunk*>(::operator new(sizeof(Chunk) + size));
+    chunk->next = nullptr;
+    chunk->size = size;
+    return chunk;
+}
+
+void* CJsonArena::AllocateSlow(size_t size) {
+    // Headers keep payloads aligned: operator new gives at least 16, the header is 16 bytes.
+    static_assert(sizeof(Chunk) % kAlign == 0);
+    if (size > kLargestChunk / 4) {
+        // A block of its own, behind the chunk being filled, which goes on serving small values.
+        Chunk* chunk = NewChunk(size);
+        if (chunks_ == nullptr) {
+            chunks_ = chunk;
+            cursor_ = limit_ = Payload(chunk) + size;
+        } else {
+            chunk->next = chunks_->next;
+            chunks_->next = chunk;
+        }
+        return Payload(chunk);
+    }
+    Chunk* chunk = nullptr;
+    if (spares_ != nullptr && spares_->size >= size) {
+        chunk = spares_;
+        spares_ = chunk->next;
+    } else {
+        chunk = NewChunk(size > nextChunk_ ? size : nextChunk_);
+        if (nextChunk_ < kLargestChunk) nextChunk_ *= 2;
+    }
+    chunk->next = chunks_;
+    chunks_ = chunk;
+    cursor_ = Payload(chunk) + size;
+    limit_ = Payload(chunk) + chunk->size;
+    return Payload(chunk);
+}
+
+void CJsonArena::Reset() {
+    // Ordinary chunks go back to the spares, smallest (oldest) first, as they were made; blocks
+    // made for one large value are freed.
+    Chunk* spares = spares_;
+    for (Chunk* chunk = chunks_; chunk != nullptr;) {
+        Chunk* next = chunk->next;
+        if (chunk->size <= kLargestChunk) {
+            chunk->next = spares;
+            spares = chunk;
+        } else {
+            ::operator delete(chunk);
+        }
+        chunk = next;
+    }
+    spares_ = spares;
+    chunks_ = nullptr;
+    cursor_ = limit_ = nullptr;
+}
+
+void CJsonArena::ReleaseSpares() {
+    FreeAll(spares_);
+    spares_ = nullptr;
+}
