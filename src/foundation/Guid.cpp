@@ -49,11 +49,24 @@ wchar_t* PutHex(wchar_t* out, uint32_t value, int digits, bool uppercase) {
     return out + digits;
 }
 
+// Digit values by character, -1 for everything else: GUID digits are letters or not at
+// random, which would keep a chain of comparisons guessing wrong.
+struct HexDigits {
+    int8_t value[128] = {};
+    constexpr HexDigits() {
+        for (int c = 0; c < 128; ++c) value[c] = -1;
+        for (int c = 0; c < 10; ++c) value['0' + c] = static_cast<int8_t>(c);
+        for (int c = 0; c < 6; ++c) {
+            value['a' + c] = static_cast<int8_t>(10 + c);
+            value['A' + c] = static_cast<int8_t>(10 + c);
+        }
+    }
+};
+constexpr HexDigits kHexDigits;
+
 int HexValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return static_cast<int>(c - L'0');
-    if (c >= L'a' && c <= L'f') return static_cast<int>(c - L'a') + 10;
-    if (c >= L'A' && c <= L'F') return static_cast<int>(c - L'A') + 10;
-    return -1;
+    const auto unit = static_cast<uint32_t>(c);
+    return unit < 128 ? kHexDigits.value[unit] : -1;
 }
 
 // The plain form, 32 hexadecimal digits with the four hyphens in place, read straight into

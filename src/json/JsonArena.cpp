@@ -30,7 +30,7 @@ CJsonArena::Chunk* CJsonArena::NewChunk(size_t size) {
     return chunk;
 }
 
-void* CJsonArena::AllocateSlow(size_t size) {
+void* CJsonArena::AllocateSlow(size_t size, bool text) {
     // Headers keep payloads aligned: operator new gives at least 16, the header is 16 bytes.
     static_assert(sizeof(Chunk) % kAlign == 0);
     if (size > kLargestChunk / 4) {
@@ -55,8 +55,13 @@ void* CJsonArena::AllocateSlow(size_t size) {
     }
     chunk->next = chunks_;
     chunks_ = chunk;
-    cursor_ = Payload(chunk) + size;
+    cursor_ = Payload(chunk);
     limit_ = Payload(chunk) + chunk->size;
+    if (text) {
+        limit_ -= size;
+        return limit_;
+    }
+    cursor_ += size;
     return Payload(chunk);
 }
 

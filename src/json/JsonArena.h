@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class CJsonArena {
 public:
@@ -12,31 +13,33 @@ public:
     CJsonArena& operator=(const CJsonArena&) = delete;
     ~CJsonArena();
 
-    // size bytes aligned for any value of the tree.
+    // size bytes aligned for any value of the tree, taken from the front of the chunk.
     void* Allocate(size_t size) {
         const auto at = (reinterpret_cast<uintptr_t>(cursor_) + (kAlign - 1)) & ~(kAlign - 1);
         if (cursor_ == nullptr || size > static_cast<size_t>(limit_ - cursor_) ||
             at - reinterpret_cast<uintptr_t>(cursor_) > static_cast<size_t>(limit_ - cursor_) - size)
-            return AllocateSlow(size);
+            return AllocateSlow(size, false);
         cursor_ = reinterpret_cast<char*>(at) + size;
         return reinterpret_cast<char*>(at);
     }
 
-    // size bytes of text, unaligned, so that texts pack tightly between the values.
+    // size bytes of text, unaligned, taken from the back of the chunk: texts pack tightly
+    // there and leave the values in front no gaps to align.
     char* AllocateText(size_t size) {
         if (cursor_ == nullptr || size > static_cast<size_t>(limit_ - cursor_))
-            return static_cast<char*>(AllocateSlow(size));
-        char* block = cursor_;
-        cursor_ += size;
-        return block;
+            return static_cast<char*>(AllocateSlow(size, true));
+        limit_ -= size;
+        return limit_;
     }
 
-    // Of the block of allocated bytes just taken, keeps only the first used ones when nothing
-    // was allocated after it; otherwise the rest stays unused until the arena goes.
-    void Shrink(char* block, size_t allocated, size_t used) {
-        if (block + allocated == cursor_) cursor_ = block + used;
+    // Of the text block of allocated bytes just taken, keeps the first used ones; returns where
+    // they are now. When other text was taken after it, the rest stays unused.
+    char* ShrinkText(char* block, size_t allocated, size_t used) {
+        if (block != limit_ || used == allocated) return block;
+        limit_ += allocated - used;
+        if (used != 0) std::memmove(limit_, block, used);
+        return limit_;
     }
-
     // Forgets everything allocated. The ordinary chunks are kept as spares, which serve the
     // next document before any new chunk is made; ReleaseSpares frees those it did not need.
     void Reset();
@@ -50,15 +53,15 @@ private:
 
     static constexpr size_t kAlign = 8;
     static constexpr size_t kFirstChunk = 8 * 1024;
-    static constexpr size_t kLargestChunk = 256 * 1024;
+    static constexpr size_t kLargestChunk = 64 * 1024;
 
-    void* AllocateSlow(size_t size);
+    void* AllocateSlow(size_t size, bool text);
     static Chunk* NewChunk(size_t size);
     static char* Payload(Chunk* chunk) { return reinterpret_cast<char*>(chunk + 1); }
 
     Chunk* chunks_ = nullptr;  // the chunk being filled first, then the others
     Chunk* spares_ = nullptr;  // emptied ordinary chunks, in the order they were made
-    char* cursor_ = nullptr;   // next free byte of the chunk being filled
-    char* limit_ = nullptr;    // end of the chunk being filled
+    char* cursor_ = nullptr;   // values end here in the chunk being filled
+    char* limit_ = nullptr;    // texts start here in the chunk being filled
     size_t nextChunk_ = kFirstChunk;
 };

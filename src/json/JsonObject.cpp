@@ -1,5 +1,6 @@
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "foundation/SerializerCodes.h"
 #include "json/JsonReport.h"
@@ -17,49 +18,24 @@ uint32_t CJsonObject::GetVersion() const {
     return version_;
 }
 
-namespace {
-
-// Equal bytes, compared a word at a time: names are short and the call to memcmp would cost
-// more than the comparison.
-bool SameBytes(const char* a, const char* b, size_t size) {
-    if (size >= 8) {
-        uint64_t x;
-        uint64_t y;
-        for (size_t i = 0; i + 8 < size; i += 8) {
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
-            if (x != y) return false;
-        }
-        // The last eight bytes, overlapping what was compared already.
-        std::memcpy(&x, a + size - 8, 8);
-        std::memcpy(&y, b + size - 8, 8);
-        return x == y;
-    }
-    for (size_t i = 0; i < size; ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 CJsonValue* CJsonObject::Lookup(const char* name, size_t size) const {
-    if (indexMask_ == 0) {
+    if (count_ <= kLinearMembers) {
         for (uint32_t i = 0; i < count_; ++i) {
             const Member& member = members_[i];
-            if (member.name->size == size && SameBytes(member.name->Bytes(), name, size))
+            if (member.name->size == size && CJsonScanner::SameBytes(member.name->Bytes(), name, size))
                 return member.value;
         }
         return nullptr;
     }
-    const auto* slots = reinterpret_cast<const uint64_t*>(members_) - (size_t{indexMask_} + 1);
+    const size_t mask = reinterpret_cast<const uint64_t*>(members_)[-1];
+    const auto* slots = reinterpret_cast<const uint64_t*>(members_) - 1 - (mask + 1);
     const uint32_t hash = CJsonScanner::HashName(name, size);
-    for (size_t at = hash & indexMask_;; at = (at + 1) & indexMask_) {
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const uint64_t slot = slots[at];
         if (slot == 0) return nullptr;
         if ((slot >> 32) != hash) continue;
         const Member& member = members_[(slot & 0xFFFFFFFFu) - 1];
-        if (member.name->size == size && SameBytes(member.name->Bytes(), name, size))
+        if (member.name->size == size && CJsonScanner::SameBytes(member.name->Bytes(), name, size))
             return member.value;
     }
 }
@@ -74,13 +50,19 @@ const CJsonValue* CJsonObject::FindNamed(const char* name) const {
     return Lookup(name, std::strlen(name));
 }
 
+void CJsonObject::SetSourceLength(size_t length) {
+    // 48 bits cover any text this process can hold.
+    if (length >> 48 != 0) throw std::bad_alloc();
+    lengthLow_ = static_cast<uint32_t>(length);
+    lengthHigh_ = static_cast<uint16_t>(length >> 32);
+}
+
 bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     members_ = nullptr;
     count_ = 0;
-    indexMask_ = 0;
     version_ = 1;
     sourceStart_ = scanner.Position();
-    sourceLength_ = 0;
+    SetSourceLength(0);
     const CJsonScanner::NestingLevel level(scanner);
     if (level.TooDeep()) {
         JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kNestingTooDeep,
@@ -91,7 +73,7 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     if (!scanner.SkipSpaces()) return false;
     if (scanner.Peek() == '}') {
         scanner.Advance();
-        sourceLength_ = static_cast<size_t>(scanner.Position() - sourceStart_);
+        SetSourceLength(static_cast<size_t>(scanner.Position() - sourceStart_));
         return true;
     }
     // Members gather on the scanner's stack above mark until the closing brace.
@@ -113,8 +95,8 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
         const char byte = scanner.Peek();
         if (byte == '}') {
             scanner.Advance();
-            sourceLength_ = static_cast<size_t>(scanner.Position() - sourceStart_);
-            members_ = scanner.TakeMembers(mark, count_, indexMask_);
+            SetSourceLength(static_cast<size_t>(scanner.Position() - sourceStart_));
+            members_ = scanner.TakeMembers(mark, count_);
             return true;
         }
         if (byte != ',') {
@@ -150,8 +132,8 @@ bool CJsonObject::ReadVersion(CJsonScanner& scanner) {
 }
 
 bool CJsonObject::GetSerializedData(SerializedDataConsumer consumer) const {
-    if (sourceStart_ == nullptr || sourceLength_ == 0) return false;
-    consumer(DataSpan{reinterpret_cast<const uint8_t*>(sourceStart_), sourceLength_});
+    if (sourceStart_ == nullptr || SourceLength() == 0) return false;
+    consumer(DataSpan{reinterpret_cast<const uint8_t*>(sourceStart_), SourceLength()});
     return true;
 }
 

@@ -124,11 +124,20 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
         std::fill(names_.begin(), names_.end(), nullptr);
     }
     nameCount_ = 0;
-    // The arena is the document's only while it reads, also when reading throws.
-    struct ArenaScope {
-        CJsonArena*& arena;
-        ~ArenaScope() { arena = nullptr; }
-    } scope{arena_};
+    // The arena is the document's only while it reads, also when reading throws; the work
+    // space is kept for the next document unless this one made it large.
+    struct ReadingScope {
+        CJsonScanner& scanner;
+        ~ReadingScope() {
+            scanner.arena_ = nullptr;
+            constexpr size_t kKeptBytes = 64 * 1024;
+            if (scanner.members_.capacity() * sizeof(CJsonObject::Member) > kKeptBytes)
+                std::vector<CJsonObject::Member>().swap(scanner.members_);
+            if (scanner.items_.capacity() * sizeof(CJsonValue*) > kKeptBytes)
+                std::vector<CJsonValue*>().swap(scanner.items_);
+            if (scanner.unescaped_.capacity() > kKeptBytes) std::string().swap(scanner.unescaped_);
+        }
+    } scope{*this};
     arena_ = &document->GetArena();
     if (!document->CJsonObject::ReadFrom(*this)) return nullptr;
     // What the earlier document held beyond this one's needs goes now, as it would have gone
@@ -215,8 +224,7 @@ bool CJsonScanner::ReadText(char*& text, size_t& size) {
     const auto bound = static_cast<size_t>(FindClosingQuote(stop, end_) - start);
     char* const block = Arena().AllocateText(bound + 1);
     if (!UnescapeString(start, stop, block, size)) return false;
-    Arena().Shrink(block, bound + 1, size + 1);
-    text = block;
+    text = Arena().ShrinkText(block, bound + 1, size + 1);
     return true;
 }
 
@@ -278,8 +286,7 @@ const CJsonObject::Name* CJsonScanner::Intern(const char* bytes, size_t size) {
     for (;; at = (at + 1) & mask) {
         const Name* known = names_[at];
         if (known == nullptr) break;
-        if (known->hash == hash && known->size == size &&
-            std::memcmp(known->Bytes(), bytes, size) == 0)
+        if (known->hash == hash && known->size == size && SameBytes(known->Bytes(), bytes, size))
             return known;
     }
     if (size > static_cast<size_t>(-1) - sizeof(Name) - 1) throw std::bad_alloc();
@@ -410,22 +417,44 @@ bool CJsonScanner::SkipSpacesSlow() {
     return false;
 }
 
+namespace {
+
+uint64_t Load64(const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+uint64_t Load32(const char* bytes) {
+    uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+}  // namespace
+
 uint32_t CJsonScanner::HashName(const char* name, size_t size) {
     uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
-    while (size >= 8) {
-        uint64_t word;
-        std::memcpy(&word, name, 8);
-        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+    const char* p = name;
+    size_t rest = size;
+    for (; rest > 8; p += 8, rest -= 8) {
+        hash = (hash ^ Load64(p)) * 0xBF58476D1CE4E5B9ull;
         hash ^= hash >> 31;
-        name += 8;
-        size -= 8;
     }
-    if (size != 0) {
-        uint64_t word = 0;
-        std::memcpy(&word, name, size);
-        hash = (hash ^ word) * 0x94D049BB133111EBull;
-        hash ^= hash >> 29;
+    // The last one to eight bytes in whole loads (overlapping when the name is long enough),
+    // never byte by byte through memory.
+    uint64_t tail = 0;
+    if (size >= 8) {
+        tail = Load64(name + size - 8);
+    } else if (rest >= 4) {
+        tail = Load32(p) | Load32(p + rest - 4) << 32;
+    } else if (rest > 0) {
+        tail = uint64_t{static_cast<unsigned char>(p[0])} |
+               uint64_t{static_cast<unsigned char>(p[rest / 2])} << 8 |
+               uint64_t{static_cast<unsigned char>(p[rest - 1])} << 16;
     }
+    hash = (hash ^ tail) * 0x94D049BB133111EBull;
+    hash ^= hash >> 29;
     return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
@@ -444,17 +473,16 @@ void CJsonScanner::AddMember(size_t mark, const CJsonObject::Name* name, CJsonVa
     members_.push_back(CJsonObject::Member{name, value});
 }
 
-const CJsonObject::Member* CJsonScanner::TakeMembers(size_t mark, uint32_t& count,
-                                                     uint32_t& indexMask) {
+const CJsonObject::Member* CJsonScanner::TakeMembers(size_t mark, uint32_t& count) {
     const size_t taken = members_.size() - mark;
     count = 0;
-    indexMask = 0;
     if (taken == 0) return nullptr;
     using Member = CJsonObject::Member;
     const Member* from = members_.data() + mark;
     if (taken <= CJsonObject::kLinearMembers) {
         auto* members = static_cast<Member*>(Arena().Allocate(taken * sizeof(Member)));
-        std::memcpy(static_cast<void*>(members), from, taken * sizeof(Member));
+        // Element by element: a few members, where a block copy costs more to start than to do.
+        for (size_t i = 0; i < taken; ++i) members[i] = from[i];
         members_.resize(mark);
         count = static_cast<uint32_t>(taken);
         return members;
@@ -464,10 +492,11 @@ const CJsonObject::Member* CJsonScanner::TakeMembers(size_t mark, uint32_t& coun
     size_t capacity = 32;
     while (capacity < 2 * taken) capacity *= 2;
     auto* slots = static_cast<uint64_t*>(
-        Arena().Allocate(capacity * sizeof(uint64_t) + taken * sizeof(Member)));
+        Arena().Allocate((capacity + 1) * sizeof(uint64_t) + taken * sizeof(Member)));
     std::memset(slots, 0, capacity * sizeof(uint64_t));
-    auto* members = reinterpret_cast<Member*>(slots + capacity);
     const size_t mask = capacity - 1;
+    slots[capacity] = mask;
+    auto* members = reinterpret_cast<Member*>(slots + capacity + 1);
     size_t distinct = 0;
     for (size_t i = 0; i < taken; ++i) {
         const Member& member = from[i];
@@ -489,8 +518,9 @@ const CJsonObject::Member* CJsonScanner::TakeMembers(size_t mark, uint32_t& coun
         }
     }
     members_.resize(mark);
+    // Repeats may leave no more than kLinearMembers: they are then searched in order, index
+    // or not, which finds the same.
     count = static_cast<uint32_t>(distinct);
-    indexMask = static_cast<uint32_t>(mask);
     return members;
 }
 
@@ -498,7 +528,12 @@ CJsonValue* const* CJsonScanner::TakeItems(size_t mark, size_t& count) {
     count = items_.size() - mark;
     if (count == 0) return nullptr;
     auto* items = static_cast<CJsonValue**>(Arena().Allocate(count * sizeof(CJsonValue*)));
-    std::memcpy(static_cast<void*>(items), items_.data() + mark, count * sizeof(CJsonValue*));
+    const CJsonValue* const* from = items_.data() + mark;
+    if (count <= 16) {
+        for (size_t i = 0; i < count; ++i) items[i] = const_cast<CJsonValue*>(from[i]);
+    } else {
+        std::memcpy(static_cast<void*>(items), from, count * sizeof(CJsonValue*));
+    }
     items_.resize(mark);
     return items;
 }

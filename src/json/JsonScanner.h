@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,7 +83,7 @@ public:
     size_t MemberMark() const { return members_.size(); }
     void AddMember(size_t mark, const CJsonObject::Name* name, CJsonValue* value);
     // The members from mark on, distinct, copied into the arena; the stack drops them.
-    const CJsonObject::Member* TakeMembers(size_t mark, uint32_t& count, uint32_t& indexMask);
+    const CJsonObject::Member* TakeMembers(size_t mark, uint32_t& count);
     size_t ItemMark() const { return items_.size(); }
     void AddItem(CJsonValue* value) { items_.push_back(value); }
     CJsonValue* const* TakeItems(size_t mark, size_t& count);
@@ -102,6 +103,27 @@ public:
 
     // The hash of a member name, as the object index uses it.
     static uint32_t HashName(const char* name, size_t size);
+    // Equal bytes, compared a word at a time: names are short, and a call to memcmp would cost
+    // more than the comparison.
+    static bool SameBytes(const char* a, const char* b, size_t size) {
+        if (size >= 8) {
+            uint64_t x;
+            uint64_t y;
+            for (size_t i = 0; i + 8 < size; i += 8) {
+                std::memcpy(&x, a + i, 8);
+                std::memcpy(&y, b + i, 8);
+                if (x != y) return false;
+            }
+            // The last eight bytes, overlapping what was compared already.
+            std::memcpy(&x, a + size - 8, 8);
+            std::memcpy(&y, b + size - 8, 8);
+            return x == y;
+        }
+        for (size_t i = 0; i < size; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
 
 private:
     bool GetCharacterSlow(char expected);

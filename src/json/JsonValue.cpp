@@ -163,7 +163,7 @@ bool CJsonValue::GetItem(const char*, bool& value) {
 void CJsonString::Adopt(CJsonArena& arena, char* text, size_t size) {
     if (size < kInline) {
         std::memcpy(inline_, text, size + 1);
-        arena.Shrink(text, size + 1, 0);
+        arena.ShrinkText(text, size + 1, 0);
         size_ = static_cast<uint32_t>(size);
     } else if (size < kLong) {
         data_ = text;

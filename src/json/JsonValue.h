@@ -242,14 +242,19 @@ private:
     template <typename T>
     bool GetNamed(const char* name, T& value);
 
+    size_t SourceLength() const { return size_t{lengthHigh_} << 32 | lengthLow_; }
+    void SetSourceLength(size_t length);
+
+    // The fields are ordered so that the first two fill the padding behind the base class.
+    uint16_t lengthHigh_ = 0;            // source length, bits 32 to 47
     uint32_t version_ = 0;               // 1 once reading starts, unless "Version" says otherwise
     const Member* members_ = nullptr;    // count_ members, distinct names, in the arena
     const char* sourceStart_ = nullptr;  // into the scanned text; valid while it lives
-    size_t sourceLength_ = 0;
+    uint32_t lengthLow_ = 0;             // source length, bits 0 to 31
+    // With more than kLinearMembers, members_ has an index in front: open addressing slots,
+    // each the member's index + 1 (0 for empty) in the low half and its name hash in the high
+    // half, then the slot mask, then the members.
     uint32_t count_ = 0;
-    // With more than kLinearMembers members: open addressing slots in front of members_, each
-    // the member's index + 1 (0 for empty) in the low half and its name hash in the high half.
-    uint32_t indexMask_ = 0;
 };
 
 // Items come out in document order through the read index, which only moves forward until

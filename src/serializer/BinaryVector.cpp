@@ -89,7 +89,8 @@ uint32_t CodeOf(wchar_t element) {
 }
 
 // The little-endian 16-bit units of a byte range, seen as wide characters, so that a string can
-// be built from them in one pass with no value-initialised storage first.
+// be built from them in one pass with no value-initialised storage first. It has as much of a
+// random-access iterator as building a string takes: the distance in one step, then a walk.
 class UnitIterator {
 public:
     using iterator_category = std::random_access_iterator_tag;
@@ -130,11 +131,8 @@ public:
         return *this;
     }
     friend UnitIterator operator+(UnitIterator it, difference_type n) { return it += n; }
-    friend UnitIterator operator+(difference_type n, UnitIterator it) { return it += n; }
-    friend UnitIterator operator-(UnitIterator it, difference_type n) { return it -= n; }
     friend difference_type operator-(UnitIterator a, UnitIterator b) { return (a.at_ - b.at_) / 2; }
     friend bool operator==(UnitIterator a, UnitIterator b) { return a.at_ == b.at_; }
-    friend auto operator<=>(UnitIterator a, UnitIterator b) { return a.at_ <=> b.at_; }
 
 private:
     const uint8_t* at_ = nullptr;

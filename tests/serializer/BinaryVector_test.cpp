@@ -303,6 +303,61 @@ TEST(BinaryVectorInput, EveryTruncationFailsAtTheFieldItCuts) {
     }
 }
 
+// The streams reach their embedded buffers without the interface; a caller's buffer gets every
+// byte through it. Both ways must give the same bytes, values and failures.
+TEST(BinaryVectorStreams, ACallersBufferSeesTheSameBytesAndFailures) {
+    const std::vector<Field> fields = Fixture();
+    CBinaryVectorOutput embedded;
+    CBinaryVectorOutput through;
+    COutputStreamBuffer callersOutput;
+    through.SetBuffer(&callersOutput);
+    for (const Field& field : fields) {
+        field.write(embedded);
+        field.write(through);
+    }
+    const Bytes bytes = Written(embedded);
+    ASSERT_EQ(*callersOutput.GetTarget(), bytes);
+
+    for (size_t length = 0; length <= bytes.size(); ++length) {
+        SCOPED_TRACE("truncated to " + std::to_string(length) + " bytes");
+        auto firstFailure = [&](CBinaryVectorInput& in) {
+            in.SetData({bytes.data(), length});
+            for (size_t i = 0; i < fields.size(); ++i) {
+                if (!fields[i].readAndCheck(in)) return i;
+            }
+            return fields.size();
+        };
+        CBinaryVectorInput direct;
+        CBinaryVectorInput viaCaller;
+        CInputStreamBuffer callersInput;
+        viaCaller.SetBuffer(&callersInput);
+        ASSERT_EQ(firstFailure(direct), firstFailure(viaCaller));
+        EXPECT_EQ(direct.GetBuffer()->GetCurrent() - bytes.data(),
+                  callersInput.GetCurrent() - bytes.data());
+    }
+}
+
+TEST(BinaryVectorOutput, WideTextWithPairsMatchesThroughEitherBuffer) {
+    // Pairs turn up at the start, in the middle and at the end of texts of many lengths.
+    for (size_t length : {1u, 2u, 7u, 8u, 9u, 31u, 4097u}) {
+        for (size_t at : {size_t{0}, length / 2, length - 1}) {
+            std::wstring text(length, L'x');
+            if constexpr (sizeof(wchar_t) == 4) text[at] = static_cast<wchar_t>(0x1F600);
+            text[length - 1 - at] = static_cast<wchar_t>(0xE9);
+            CBinaryVectorOutput embedded;
+            CBinaryVectorOutput through;
+            COutputStreamBuffer callers;
+            through.SetBuffer(&callers);
+            Bytes target = {0xEE};  // output goes after what the target already holds
+            embedded.SetTarget(&target);
+            embedded.Write(nullptr, text);
+            through.Write(nullptr, text);
+            ASSERT_EQ(Bytes(target.begin() + 1, target.end()), *callers.GetTarget())
+                << "length " << length << ", pair at " << at;
+        }
+    }
+}
+
 TEST(BinaryVectorInput, FailedReadsLeaveTheValueAndPositionAlone) {
     const Bytes seven(7, 0x11);
     CBinaryVectorInput in;

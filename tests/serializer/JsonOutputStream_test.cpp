@@ -308,6 +308,83 @@ TEST(JsonOutputStream, SerializedDataIsEmbeddedUnchanged) {
     EXPECT_EQ(TextOf(out), R"({"a":{"x":[1,"\/"]},"c":[{"x":[1,"\/"]}]})");
 }
 
+// The stream writes into its embedded buffer directly, member by member, and into a caller's
+// buffer piece by piece through the interface: both must give the same text, for random calls
+// with names missing, texts to escape, NUL bytes, surrogates and texts of a few thousand units.
+TEST(JsonOutputStream, TheEmbeddedAndACallersBufferGetTheSameText) {
+    auto script = [](CJsonOutputStream& out, uint64_t seed) {
+        std::mt19937_64 random(seed);
+        const char* const names[] = {"a", "Name", nullptr, "", "a_longer_member_name"};
+        const uint32_t wide[] = {'a',    '"',    '/',    '\\',    '\n', 0,        0xE9, 0x4E2D,
+                                 0xD83D, 0xDE00, 0xD800, 0x1F600, 0x8,  0x110000, 0x7F};
+        const char narrow[] = {'a', '"', '/', '\\', '\n', '\0', '\xC3', '\t', '\b', '\f', '\r'};
+        auto length = [&random] {
+            return random() % 4 == 0 ? 4090 + random() % 12 : random() % 40;
+        };
+        for (int step = 0; step < 60; ++step) {
+            const char* name = names[random() % std::size(names)];
+            switch (random() % 10) {
+                case 0:
+                    out.BeginObject(name,
+                                    random() % 3 == 0 ? static_cast<uint32_t>(random() % 5) : 0);
+                    break;
+                case 1:
+                    out.BeginCollection(name, 2);
+                    break;
+                case 2:
+                    out.End(0);
+                    break;
+                case 3: {
+                    std::wstring text(length(), L'x');
+                    for (wchar_t& c : text) {
+                        c = static_cast<wchar_t>(wide[random() % std::size(wide)] &
+                                                 (sizeof(wchar_t) == 2 ? 0xFFFF : 0xFFFFFFFF));
+                    }
+                    out.Write(name, text);
+                    break;
+                }
+                case 4: {
+                    std::string text(length(), 'x');
+                    for (char& c : text) c = narrow[random() % std::size(narrow)];
+                    out.Write(name, text);
+                    break;
+                }
+                case 5: {
+                    BM::CGuid guid;
+                    std::vector<uint8_t> bytes(16);
+                    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+                    if (random() % 4 != 0) guid.SetBytes(bytes);
+                    out.Write(name, guid);
+                    break;
+                }
+                case 6:
+                    out.Write(name, static_cast<int64_t>(random()));
+                    break;
+                case 7:
+                    out.Write(name, static_cast<double>(static_cast<int32_t>(random())) / 64);
+                    break;
+                case 8:
+                    out.Write(name, random() % 2 == 0);
+                    break;
+                default:
+                    out.Write(name, static_cast<uint8_t>(random()));
+                    break;
+            }
+        }
+    };
+    for (uint64_t seed = 0; seed < 400; ++seed) {
+        CJsonOutputStream embedded;
+        script(embedded, seed);
+        CJsonOutputStream through;
+        COutputStreamBuffer callers;
+        through.SetBuffer(&callers);
+        script(through, seed);
+        ASSERT_EQ(TextOf(embedded),
+                  std::string(callers.GetTarget()->begin(), callers.GetTarget()->end()))
+            << "seed " << seed;
+    }
+}
+
 TEST(JsonOutputStream, NewTargetOrBufferStartsAtTheTopLevel) {
     CJsonOutputStream out;
     out.BeginObject(nullptr, 0);
