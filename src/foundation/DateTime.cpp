@@ -22,6 +22,31 @@ wchar_t* PutDigits(wchar_t* out, uint64_t value, int width) {
     return out + width;
 }
 
+// The fields of the plain form, every digit in its place ("2024-02-29T12:34:56.1234567"), read
+// straight from the text: what the field-by-field scan gives for such a text. False for any
+// other text, which then takes the scan.
+bool ParsePlain(const wchar_t* text, uint32_t (&fields)[7]) {
+    struct Field {
+        uint8_t at;
+        uint8_t width;
+    };
+    static constexpr Field kFields[7] = {{0, 4},  {5, 2},  {8, 2}, {11, 2},
+                                         {14, 2}, {17, 2}, {20, 7}};
+    if (text[4] != L'-' || text[7] != L'-' || text[10] != L'T' || text[13] != L':' ||
+        text[16] != L':' || text[19] != L'.')
+        return false;
+    for (size_t i = 0; i < 7; ++i) {
+        uint32_t value = 0;
+        for (size_t k = 0; k < kFields[i].width; ++k) {
+            const auto digit = static_cast<uint32_t>(text[kFields[i].at + k]) - L'0';
+            if (digit > 9) return false;
+            value = value * 10 + digit;
+        }
+        fields[i] = value;
+    }
+    return true;
+}
+
 }  // namespace
 
 CDateTime::CDateTime(bool now) : nanoseconds_(kUndefined) {
@@ -67,6 +92,11 @@ void CDateTime::Parse(const std::wstring& text) {
     if (text.size() == 30) {
         if (!Scan::Literal(rest, L'"')) return;
     } else if (text.size() != 28) {
+        return;
+    }
+    uint32_t plain[7];
+    if (ParsePlain(text.data() + (text.size() == 30 ? 1 : 0), plain)) {
+        SetComponents(plain[0], plain[1], plain[2], plain[3], plain[4], plain[5], plain[6] * 100);
         return;
     }
     uint32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;

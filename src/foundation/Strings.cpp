@@ -176,29 +176,52 @@ Step EncodeUtf8(const wchar_t* in, size_t i, size_t stop, size_t count, char* ou
 
 // Never more units than bytes: a four-byte sequence gives two units, and every ill-formed
 // subpart (at least one byte) gives one U+FFFD.
+#if defined(__SSE2__)
+// Sixteen ASCII bytes widened to sixteen units with unpacks against zero.
+inline void Widen16(__m128i block, wchar_t* o) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(block, zero);
+    const __m128i high = _mm_unpackhi_epi8(block, zero);
+    auto* target = reinterpret_cast<__m128i*>(o);
+    if constexpr (sizeof(wchar_t) == 4) {
+        _mm_storeu_si128(target, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(high, zero));
+    } else {
+        _mm_storeu_si128(target, low);
+        _mm_storeu_si128(target + 1, high);
+    }
+}
+#endif
+
 Step DecodeUtf8(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out) {
     wchar_t* o = out;
+#if defined(__SSE2__)
+    const size_t first = i;
+#endif
     while (i < stop) {
 #if defined(__SSE2__)
-        // Sixteen ASCII bytes at a time, widened with unpacks against zero.
         while (stop - i >= 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
             if (_mm_movemask_epi8(block) != 0) break;
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i low = _mm_unpacklo_epi8(block, zero);
-            const __m128i high = _mm_unpackhi_epi8(block, zero);
-            auto* target = reinterpret_cast<__m128i*>(o);
-            if constexpr (sizeof(wchar_t) == 4) {
-                _mm_storeu_si128(target, _mm_unpacklo_epi16(low, zero));
-                _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(low, zero));
-                _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(high, zero));
-                _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(high, zero));
-            } else {
-                _mm_storeu_si128(target, low);
-                _mm_storeu_si128(target + 1, high);
-            }
+            Widen16(block, o);
             o += 16;
             i += 16;
+        }
+        // Fewer than sixteen left: when the sixteen bytes that end at stop were all taken in
+        // this call and are all ASCII, they are widened once more in one go. Those already
+        // taken were ASCII, one unit each, so their units end at o and are written again as
+        // they are.
+        if (stop - i < 16 && stop - first >= 16) {
+            const size_t back = stop - 16;
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + back));
+            if (_mm_movemask_epi8(block) == 0) {
+                Widen16(block, o - (i - back));
+                o += stop - i;
+                i = stop;
+                break;
+            }
         }
 #endif
         while (stop - i >= 8) {

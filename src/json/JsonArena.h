@@ -17,7 +17,8 @@ public:
     void* Allocate(size_t size) {
         const auto at = (reinterpret_cast<uintptr_t>(cursor_) + (kAlign - 1)) & ~(kAlign - 1);
         if (cursor_ == nullptr || size > static_cast<size_t>(limit_ - cursor_) ||
-            at - reinterpret_cast<uintptr_t>(cursor_) > static_cast<size_t>(limit_ - cursor_) - size)
+            at - reinterpret_cast<uintptr_t>(cursor_) >
+                static_cast<size_t>(limit_ - cursor_) - size)
             return AllocateSlow(size, false);
         cursor_ = reinterpret_cast<char*>(at) + size;
         return reinterpret_cast<char*>(at);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/SerializerCodes.h"
+#include "json/JsonNames.h"
 #include "json/JsonReport.h"
 #include "json/JsonScanner.h"
 #include "json/JsonValue.h"
@@ -22,20 +23,22 @@ CJsonValue* CJsonObject::Lookup(const char* name, size_t size) const {
     if (count_ <= kLinearMembers) {
         for (uint32_t i = 0; i < count_; ++i) {
             const Member& member = members_[i];
-            if (member.name->size == size && CJsonScanner::SameBytes(member.name->Bytes(), name, size))
+            if (member.name->size == size &&
+                CJsonNameStore::SameBytes(member.name->Bytes(), name, size))
                 return member.value;
         }
         return nullptr;
     }
     const size_t mask = reinterpret_cast<const uint64_t*>(members_)[-1];
     const auto* slots = reinterpret_cast<const uint64_t*>(members_) - 1 - (mask + 1);
-    const uint32_t hash = CJsonScanner::HashName(name, size);
+    const uint32_t hash = CJsonNameStore::Hash(name, size);
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const uint64_t slot = slots[at];
         if (slot == 0) return nullptr;
         if ((slot >> 32) != hash) continue;
         const Member& member = members_[(slot & 0xFFFFFFFFu) - 1];
-        if (member.name->size == size && CJsonScanner::SameBytes(member.name->Bytes(), name, size))
+        if (member.name->size == size &&
+            CJsonNameStore::SameBytes(member.name->Bytes(), name, size))
             return member.value;
     }
 }
@@ -79,7 +82,8 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     // Members gather on the scanner's stack above mark until the closing brace.
     const size_t mark = scanner.MemberMark();
     const Name* name = nullptr;
-    if (!scanner.ReadName(name)) return false;
+    if (!scanner.ReadName(name, scanner.LastFirstName())) return false;
+    scanner.SetLastFirstName(name);
     for (;;) {
         if (!scanner.GetCharacter(':')) return false;
         if (name->size == 7 && std::memcmp(name->Bytes(), "Version", 7) == 0) {
@@ -109,7 +113,9 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
             JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kObjectEnd);
             return false;
         }
-        if (!scanner.ReadName(name)) return false;
+        const Name* previous = name;
+        if (!scanner.ReadName(name, previous->next)) return false;
+        previous->next = name;
     }
 }
 
@@ -200,4 +206,9 @@ const std::string& CJsonDocument::TextOf(const CJsonString& value) const {
 void CJsonDocument::Clear() {
     texts_.clear();
     arena_.Reset();
+    names_.reset();
+}
+
+void CJsonDocument::SetNames(std::shared_ptr<CJsonNameStore> names) {
+    names_ = std::move(names);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string_view>
 
@@ -88,6 +89,11 @@ const char* FindClosingQuote(const char* p, const char* end) {
 CJsonScanner::CJsonScanner() = default;
 CJsonScanner::~CJsonScanner() = default;
 
+CJsonNameStore& CJsonScanner::Names() {
+    if (names_ == nullptr) names_ = std::make_shared<CJsonNameStore>();
+    return *names_;
+}
+
 CJsonArena& CJsonScanner::OwnArena() {
     if (ownArena_ == nullptr) ownArena_ = std::make_unique<CJsonArena>();
     return *ownArena_;
@@ -116,14 +122,12 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     depth_ = 0;
     members_.clear();
     items_.clear();
-    // Names of an earlier document are gone with its arena. A table grown by one document of
-    // many names is not kept for all that follow.
-    if (names_.size() > 4096) {
-        std::vector<const CJsonObject::Name*>().swap(names_);
-    } else {
-        std::fill(names_.begin(), names_.end(), nullptr);
+    // The names of earlier documents serve this one too, unless there are many of them.
+    if (names_ == nullptr || names_->Full()) {
+        names_ = std::make_shared<CJsonNameStore>();
+        std::fill(std::begin(firstNames_), std::end(firstNames_), nullptr);
     }
-    nameCount_ = 0;
+    document->SetNames(names_);
     // The arena is the document's only while it reads, also when reading throws; the work
     // space is kept for the next document unless this one made it large.
     struct ReadingScope {
@@ -228,8 +232,7 @@ bool CJsonScanner::ReadText(char*& text, size_t& size) {
     return true;
 }
 
-bool CJsonScanner::UnescapeString(const char* start, const char* stop, char* block,
-                                  size_t& size) {
+bool CJsonScanner::UnescapeString(const char* start, const char* stop, char* block, size_t& size) {
     char* out = block;
     std::memcpy(out, start, static_cast<size_t>(stop - start));
     out += stop - start;
@@ -253,9 +256,18 @@ bool CJsonScanner::UnescapeString(const char* start, const char* stop, char* blo
     return false;
 }
 
-bool CJsonScanner::ReadName(const CJsonObject::Name*& name) {
+bool CJsonScanner::ReadName(const CJsonObject::Name*& name, const CJsonObject::Name* expected) {
     if (!GetCharacter('"')) return false;
     const char* const start = position_;
+    // The expected name's bytes, closed by a quotation mark, are that name read the long way:
+    // it has no quotation mark or backslash that could end or escape it earlier.
+    if (expected != nullptr && expected->plain &&
+        static_cast<size_t>(end_ - start) > expected->size && start[expected->size] == '"' &&
+        CJsonNameStore::SameBytes(start, expected->Bytes(), expected->size)) {
+        position_ = start + expected->size + 1;
+        name = expected;
+        return true;
+    }
     const char* stop = FindQuoteOrBackslash(start, end_);
     if (stop == end_) {
         position_ = end_;
@@ -266,48 +278,17 @@ bool CJsonScanner::ReadName(const CJsonObject::Name*& name) {
     if (*stop == '"') {
         // Looked up where it stands: a name seen before costs no copy.
         position_ = stop + 1;
-        name = Intern(start, static_cast<size_t>(stop - start));
+        name = Names().Intern(start, static_cast<size_t>(stop - start), true);
         return true;
     }
     const auto bound = static_cast<size_t>(FindClosingQuote(stop, end_) - start);
     unescaped_.resize(bound + 1);
     size_t size = 0;
     if (!UnescapeString(start, stop, unescaped_.data(), size)) return false;
-    name = Intern(unescaped_.data(), size);
+    name = Names().Intern(unescaped_.data(), size,
+                          FindQuoteOrBackslash(unescaped_.data(), unescaped_.data() + size) ==
+                              unescaped_.data() + size);
     return true;
-}
-
-const CJsonObject::Name* CJsonScanner::Intern(const char* bytes, size_t size) {
-    using Name = CJsonObject::Name;
-    const uint32_t hash = HashName(bytes, size);
-    if (names_.empty()) names_.resize(64);
-    size_t mask = names_.size() - 1;
-    size_t at = hash & mask;
-    for (;; at = (at + 1) & mask) {
-        const Name* known = names_[at];
-        if (known == nullptr) break;
-        if (known->hash == hash && known->size == size && SameBytes(known->Bytes(), bytes, size))
-            return known;
-    }
-    if (size > static_cast<size_t>(-1) - sizeof(Name) - 1) throw std::bad_alloc();
-    auto* name = new (Arena().Allocate(sizeof(Name) + size + 1)) Name{size, hash};
-    char* copy = reinterpret_cast<char*>(name + 1);
-    std::memcpy(copy, bytes, size);
-    copy[size] = '\0';
-    names_[at] = name;
-    // At most half full, so that probe runs stay short.
-    if (++nameCount_ * 2 > names_.size()) {
-        std::vector<const Name*> larger(names_.size() * 2);
-        mask = larger.size() - 1;
-        for (const Name* known : names_) {
-            if (known == nullptr) continue;
-            size_t slot = known->hash & mask;
-            while (larger[slot] != nullptr) slot = (slot + 1) & mask;
-            larger[slot] = known;
-        }
-        names_.swap(larger);
-    }
-    return name;
 }
 
 bool CJsonScanner::GetString(std::string& out) {
@@ -415,47 +396,6 @@ bool CJsonScanner::SkipSpacesSlow() {
     JsonReport::Report(kSourceFile, "CJsonScanner::SkipSpaces", __LINE__,
                        SerializerCode::kSpacesEnd);
     return false;
-}
-
-namespace {
-
-uint64_t Load64(const char* bytes) {
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-uint64_t Load32(const char* bytes) {
-    uint32_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-}  // namespace
-
-uint32_t CJsonScanner::HashName(const char* name, size_t size) {
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
-    const char* p = name;
-    size_t rest = size;
-    for (; rest > 8; p += 8, rest -= 8) {
-        hash = (hash ^ Load64(p)) * 0xBF58476D1CE4E5B9ull;
-        hash ^= hash >> 31;
-    }
-    // The last one to eight bytes in whole loads (overlapping when the name is long enough),
-    // never byte by byte through memory.
-    uint64_t tail = 0;
-    if (size >= 8) {
-        tail = Load64(name + size - 8);
-    } else if (rest >= 4) {
-        tail = Load32(p) | Load32(p + rest - 4) << 32;
-    } else if (rest > 0) {
-        tail = uint64_t{static_cast<unsigned char>(p[0])} |
-               uint64_t{static_cast<unsigned char>(p[rest / 2])} << 8 |
-               uint64_t{static_cast<unsigned char>(p[rest - 1])} << 16;
-    }
-    hash = (hash ^ tail) * 0x94D049BB133111EBull;
-    hash ^= hash >> 29;
-    return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
 void CJsonScanner::AddMember(size_t mark, const CJsonObject::Name* name, CJsonValue* value) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "json/JsonNames.h"
 #include "json/JsonValue.h"
 
 class CJsonScanner {
@@ -57,7 +58,12 @@ public:
     // One quoted string as GetString reads it, unescaped into the arena with a NUL behind it.
     bool ReadText(char*& text, size_t& size);
     // The same for a member name, which the document holds once for all its occurrences.
-    bool ReadName(const CJsonObject::Name*& name);
+    // expected, when not null, is the likely name: it is checked before any lookup.
+    bool ReadName(const CJsonObject::Name*& name, const CJsonObject::Name* expected);
+    // The first member name of the object read last at this nesting depth, the guess for the
+    // next object's first there.
+    const CJsonObject::Name* LastFirstName() const { return firstNames_[depth_ % kDepths]; }
+    void SetLastFirstName(const CJsonObject::Name* name) { firstNames_[depth_ % kDepths] = name; }
 
     // The value readers work on the position directly. Peek requires !AtEnd().
     const char* Position() const { return position_; }
@@ -101,30 +107,6 @@ public:
         CJsonScanner& scanner_;
     };
 
-    // The hash of a member name, as the object index uses it.
-    static uint32_t HashName(const char* name, size_t size);
-    // Equal bytes, compared a word at a time: names are short, and a call to memcmp would cost
-    // more than the comparison.
-    static bool SameBytes(const char* a, const char* b, size_t size) {
-        if (size >= 8) {
-            uint64_t x;
-            uint64_t y;
-            for (size_t i = 0; i + 8 < size; i += 8) {
-                std::memcpy(&x, a + i, 8);
-                std::memcpy(&y, b + i, 8);
-                if (x != y) return false;
-            }
-            // The last eight bytes, overlapping what was compared already.
-            std::memcpy(&x, a + size - 8, 8);
-            std::memcpy(&y, b + size - 8, 8);
-            return x == y;
-        }
-        for (size_t i = 0; i < size; ++i) {
-            if (a[i] != b[i]) return false;
-        }
-        return true;
-    }
-
 private:
     bool GetCharacterSlow(char expected);
     bool SkipSpacesSlow();
@@ -133,18 +115,18 @@ private:
     // The rest of a string with escapes: [start, stop) is plain, stop is the first backslash.
     // Writes the unescaped bytes to block, which holds the bound of ReadText, and a NUL.
     bool UnescapeString(const char* start, const char* stop, char* block, size_t& size);
-    const CJsonObject::Name* Intern(const char* bytes, size_t size);
     CJsonArena& OwnArena();
+    CJsonNameStore& Names();
 
-    const char* position_ = nullptr;  // next byte to examine; position_ <= end_
-    const char* end_ = nullptr;       // one past the last byte of the text
-    uint32_t depth_ = 0;              // objects and arrays open around the position
-    CJsonArena* arena_ = nullptr;     // the document's, during Scan
+    const char* position_ = nullptr;        // next byte to examine; position_ <= end_
+    const char* end_ = nullptr;             // one past the last byte of the text
+    uint32_t depth_ = 0;                    // objects and arrays open around the position
+    CJsonArena* arena_ = nullptr;           // the document's, during Scan
     std::unique_ptr<CJsonArena> ownArena_;  // for values read outside Scan
     std::vector<CJsonObject::Member> members_;
     std::vector<CJsonValue*> items_;
-    // The distinct names of the document being read: open addressing, a power of two in size.
-    std::vector<const CJsonObject::Name*> names_;
-    size_t nameCount_ = 0;
+    std::shared_ptr<CJsonNameStore> names_;  // shared with the documents read
+    static constexpr uint32_t kDepths = 16;
+    const CJsonObject::Name* firstNames_[kDepths] = {};
     std::string unescaped_;  // a name with escapes, while it is looked up
 };

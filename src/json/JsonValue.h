@@ -16,6 +16,7 @@
 #include "json/JsonArena.h"
 
 class CJsonScanner;
+class CJsonNameStore;
 
 // Getters clear their output and return false unless the kind converts; they never report.
 class CJsonValue {
@@ -91,7 +92,7 @@ public:
     virtual const std::string& GetText() const;  // slot 32
 
     std::string_view Text() const {
-        return size_ < kInline ? std::string_view(inline_, size_)
+        return size_ < kInline  ? std::string_view(inline_, size_)
                : size_ != kLong ? std::string_view(data_, size_)
                                 : *reinterpret_cast<const std::string_view*>(data_);
     }
@@ -223,7 +224,11 @@ public:
     // distinct name once, shared by all members of that name.
     struct Name {
         size_t size;
-        uint32_t hash;  // CJsonScanner::HashName of the bytes
+        uint32_t hash;  // CJsonNameStore::Hash of the bytes
+        bool plain;     // no quotation mark or backslash among the bytes
+        // The name that followed this one in the last object read: the scanner's guess for the
+        // next member, right in objects of one shape.
+        mutable const Name* next;
         const char* Bytes() const { return reinterpret_cast<const char*>(this + 1); }
     };
     struct Member {
@@ -302,8 +307,11 @@ public:
     const std::string& TextOf(const CJsonString& value) const;
     // Forgets the tree, keeping the arena's storage for the next document.
     void Clear();
+    // The store that holds the member names; the document keeps it alive.
+    void SetNames(std::shared_ptr<CJsonNameStore> names);
 
 private:
     CJsonArena arena_;
+    std::shared_ptr<CJsonNameStore> names_;
     mutable std::unordered_map<const CJsonString*, std::string> texts_;
 };

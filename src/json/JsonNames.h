@@ -1,0 +1,62 @@
+// CJsonNameStore: the member names of the documents one scanner reads, each held once. The
+// documents share the store (and keep it alive), so that a reader of many payloads of one kind
+// finds their names already known.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "json/JsonArena.h"
+#include "json/JsonValue.h"
+
+class CJsonNameStore {
+public:
+    using Name = CJsonObject::Name;
+
+    CJsonNameStore() = default;
+    CJsonNameStore(const CJsonNameStore&) = delete;
+    CJsonNameStore& operator=(const CJsonNameStore&) = delete;
+
+    // The name of these bytes, made on first request. plain tells that the bytes hold no
+    // quotation mark or backslash.
+    const Name* Intern(const char* bytes, size_t size, bool plain);
+
+    // True once the store holds so much that a new document should start a new one.
+    bool Full() const { return count_ > kMostNames || bytes_ > kMostBytes; }
+
+    // The hash of a member name, as the store and the object index use it.
+    static uint32_t Hash(const char* name, size_t size);
+
+    // Equal bytes, compared a word at a time: names are short, and a call to memcmp would cost
+    // more than the comparison.
+    static bool SameBytes(const char* a, const char* b, size_t size) {
+        if (size >= 8) {
+            uint64_t x;
+            uint64_t y;
+            for (size_t i = 0; i + 8 < size; i += 8) {
+                std::memcpy(&x, a + i, 8);
+                std::memcpy(&y, b + i, 8);
+                if (x != y) return false;
+            }
+            // The last eight bytes, overlapping what was compared already.
+            std::memcpy(&x, a + size - 8, 8);
+            std::memcpy(&y, b + size - 8, 8);
+            return x == y;
+        }
+        for (size_t i = 0; i < size; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kMostNames = 4096;
+    static constexpr size_t kMostBytes = 256 * 1024;
+
+    CJsonArena arena_;
+    std::vector<const Name*> table_;  // open addressing, a power of two in size, half full at most
+    size_t count_ = 0;
+    size_t bytes_ = 0;
+};
