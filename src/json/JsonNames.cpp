@@ -55,7 +55,8 @@ const CJsonNameStore::Name* CJsonNameStore::Intern(const char* bytes, size_t siz
             return known;
     }
     if (size > static_cast<size_t>(-1) - sizeof(Name) - 1) throw std::bad_alloc();
-    auto* name = new (arena_.Allocate(sizeof(Name) + size + 1)) Name{size, hash, plain, nullptr};
+    auto* name =
+        new (arena_.Allocate(sizeof(Name) + size + 1)) Name{size, hash, plain, nullptr, nullptr};
     char* copy = reinterpret_cast<char*>(name + 1);
     std::memcpy(copy, bytes, size);
     copy[size] = '\0';

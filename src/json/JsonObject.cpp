@@ -82,8 +82,9 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     // Members gather on the scanner's stack above mark until the closing brace.
     const size_t mark = scanner.MemberMark();
     const Name* name = nullptr;
-    if (!scanner.ReadName(name, scanner.LastFirstName())) return false;
-    scanner.SetLastFirstName(name);
+    CJsonScanner::Guesses& firstNames = scanner.FirstNames();
+    if (!scanner.ReadName(name, firstNames.latest, firstNames.other)) return false;
+    firstNames.Saw(name);
     for (;;) {
         if (!scanner.GetCharacter(':')) return false;
         if (name->size == 7 && std::memcmp(name->Bytes(), "Version", 7) == 0) {
@@ -114,8 +115,11 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
             return false;
         }
         const Name* previous = name;
-        if (!scanner.ReadName(name, previous->next)) return false;
-        previous->next = name;
+        if (!scanner.ReadName(name, previous->next, previous->other)) return false;
+        if (name != previous->next) {
+            previous->other = previous->next;
+            previous->next = name;
+        }
     }
 }
 

@@ -125,7 +125,7 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     // The names of earlier documents serve this one too, unless there are many of them.
     if (names_ == nullptr || names_->Full()) {
         names_ = std::make_shared<CJsonNameStore>();
-        std::fill(std::begin(firstNames_), std::end(firstNames_), nullptr);
+        std::fill(std::begin(firstNames_), std::end(firstNames_), Guesses{});
     }
     document->SetNames(names_);
     // The arena is the document's only while it reads, also when reading throws; the work
@@ -256,17 +256,27 @@ bool CJsonScanner::UnescapeString(const char* start, const char* stop, char* blo
     return false;
 }
 
-bool CJsonScanner::ReadName(const CJsonObject::Name*& name, const CJsonObject::Name* expected) {
+namespace {
+
+// The name's bytes closed by a quotation mark at start, which are then that name read the long
+// way: it has no quotation mark or backslash that could end or escape it earlier.
+bool Spells(const CJsonObject::Name* name, const char* start, const char* end) {
+    return name != nullptr && name->plain && static_cast<size_t>(end - start) > name->size &&
+           start[name->size] == '"' && CJsonNameStore::SameBytes(start, name->Bytes(), name->size);
+}
+
+}  // namespace
+
+bool CJsonScanner::ReadName(const CJsonObject::Name*& name, const CJsonObject::Name* expected,
+                            const CJsonObject::Name* alternative) {
     if (!GetCharacter('"')) return false;
     const char* const start = position_;
-    // The expected name's bytes, closed by a quotation mark, are that name read the long way:
-    // it has no quotation mark or backslash that could end or escape it earlier.
-    if (expected != nullptr && expected->plain &&
-        static_cast<size_t>(end_ - start) > expected->size && start[expected->size] == '"' &&
-        CJsonNameStore::SameBytes(start, expected->Bytes(), expected->size)) {
-        position_ = start + expected->size + 1;
-        name = expected;
-        return true;
+    for (const CJsonObject::Name* guess : {expected, alternative}) {
+        if (Spells(guess, start, end_)) {
+            position_ = start + guess->size + 1;
+            name = guess;
+            return true;
+        }
     }
     const char* stop = FindQuoteOrBackslash(start, end_);
     if (stop == end_) {

@@ -58,12 +58,22 @@ public:
     // One quoted string as GetString reads it, unescaped into the arena with a NUL behind it.
     bool ReadText(char*& text, size_t& size);
     // The same for a member name, which the document holds once for all its occurrences.
-    // expected, when not null, is the likely name: it is checked before any lookup.
-    bool ReadName(const CJsonObject::Name*& name, const CJsonObject::Name* expected);
-    // The first member name of the object read last at this nesting depth, the guess for the
-    // next object's first there.
-    const CJsonObject::Name* LastFirstName() const { return firstNames_[depth_ % kDepths]; }
-    void SetLastFirstName(const CJsonObject::Name* name) { firstNames_[depth_ % kDepths] = name; }
+    // expected and alternative, where not null, are likely names: they are checked before any
+    // lookup.
+    bool ReadName(const CJsonObject::Name*& name, const CJsonObject::Name* expected,
+                  const CJsonObject::Name* alternative);
+    // The first member names of the objects read last at this nesting depth, the latest
+    // first: the guesses for the next object's first member there.
+    struct Guesses {
+        const CJsonObject::Name* latest = nullptr;
+        const CJsonObject::Name* other = nullptr;
+        void Saw(const CJsonObject::Name* name) {
+            if (name == latest) return;
+            other = latest;
+            latest = name;
+        }
+    };
+    Guesses& FirstNames() { return firstNames_[depth_ % kDepths]; }
 
     // The value readers work on the position directly. Peek requires !AtEnd().
     const char* Position() const { return position_; }
@@ -127,6 +137,6 @@ private:
     std::vector<CJsonValue*> items_;
     std::shared_ptr<CJsonNameStore> names_;  // shared with the documents read
     static constexpr uint32_t kDepths = 16;
-    const CJsonObject::Name* firstNames_[kDepths] = {};
+    Guesses firstNames_[kDepths];
     std::string unescaped_;  // a name with escapes, while it is looked up
 };

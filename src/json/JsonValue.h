@@ -226,9 +226,11 @@ public:
         size_t size;
         uint32_t hash;  // CJsonNameStore::Hash of the bytes
         bool plain;     // no quotation mark or backslash among the bytes
-        // The name that followed this one in the last object read: the scanner's guess for the
-        // next member, right in objects of one shape.
+        // The names that followed this one in the last objects read, the latest first: the
+        // scanner's guesses for the next member, right in arrays of objects of one or two
+        // shapes.
         mutable const Name* next;
+        mutable const Name* other;
         const char* Bytes() const { return reinterpret_cast<const char*>(this + 1); }
     };
     struct Member {
@@ -251,7 +253,7 @@ private:
     void SetSourceLength(size_t length);
 
     // The fields are ordered so that the first two fill the padding behind the base class.
-    uint16_t lengthHigh_ = 0;            // source length, bits 32 to 47
+    uint16_t lengthHigh_ = 0;  // source length, bits 32 to 47
     uint32_t version_ = 0;               // 1 once reading starts, unless "Version" says otherwise
     const Member* members_ = nullptr;    // count_ members, distinct names, in the arena
     const char* sourceStart_ = nullptr;  // into the scanned text; valid while it lives

@@ -165,6 +165,8 @@ char* CJsonOutputStream::OpenMember(std::vector<uint8_t>& target, const char* na
     if (level.count != 0) *out++ = ',';
     if (!level.isArray) {
         *out++ = '"';
+        // The name goes between quotes: no terminator is wanted.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         if (nameLength != 0) std::memcpy(out, name, nameLength);
         out += nameLength;
         *out++ = '"';

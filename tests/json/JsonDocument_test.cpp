@@ -1,0 +1,157 @@
+// The document's storage: values and texts in its arena, short texts inline, large objects with
+// an index, and a root whose storage serves the next document of the same scanner.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "json/JsonScanner.h"
+#include "json/JsonValue.h"
+#include "json/Reports.h"
+#include "support/RecordingOutput.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class JsonDocumentTest : public ::testing::Test {
+protected:
+    Lines Reports() const { return test::Render(diagnostics_.output.calls); }
+
+    test::ScopedDiagnostics diagnostics_;
+};
+
+std::string Text(CJsonValue* value) {
+    std::string text = "(none)";
+    if (value != nullptr && !value->Get(text)) text = "(no text)";
+    return text;
+}
+
+// Texts of every length around the inline limits, plain and escaped, next to each other in one
+// object: each keeps exactly its bytes, NUL-terminated for the const char* getter.
+TEST_F(JsonDocumentTest, TextsOfEveryLengthKeepTheirBytes) {
+    std::string json = "{";
+    std::vector<std::string> strings;
+    std::vector<std::string> numbers;
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string plain;
+        for (size_t i = 0; i < length; ++i) plain += static_cast<char>('a' + (length + i) % 26);
+        strings.push_back(plain);
+        json += "\"s" + std::to_string(length) + "\":\"" + plain + "\",";
+        // The same with one escape in front: it is shrunk to its unescaped size.
+        strings.push_back("/" + plain);
+        json += "\"e" + std::to_string(length) + "\":\"\\/" + plain + "\",";
+        if (length >= 1 && length <= 24) {
+            const std::string digits = std::string(length - 1, '1') + "7";
+            numbers.push_back(digits);
+            json += "\"n" + std::to_string(length) + "\":" + digits + ",";
+        }
+    }
+    json += "\"end\":0}";
+    CJsonScanner scanner;
+    const auto root = scanner.Scan(json.data(), json.size());
+    ASSERT_NE(root, nullptr);
+    for (size_t length = 0; length <= 40; ++length) {
+        SCOPED_TRACE(length);
+        for (const char* prefix : {"s", "e"}) {
+            const std::string name = prefix + std::to_string(length);
+            const std::string& expected = strings[2 * length + (prefix[0] == 'e' ? 1 : 0)];
+            CJsonValue* value = root->FindItem(name.c_str());
+            EXPECT_EQ(Text(value), expected);
+            const char* pointer = nullptr;
+            ASSERT_TRUE(root->GetItem(name.c_str(), pointer));
+            EXPECT_EQ(std::strlen(pointer), expected.size());
+            EXPECT_EQ(std::string(pointer), expected);
+            const auto* string = dynamic_cast<const CJsonString*>(value);
+            ASSERT_NE(string, nullptr);
+            EXPECT_EQ(string->GetText(), expected);
+            EXPECT_EQ(&string->GetText(), &string->GetText());
+        }
+        if (length >= 1 && length <= 24) {
+            const std::string name = "n" + std::to_string(length);
+            const auto* number = dynamic_cast<const CJsonNumber*>(root->FindItem(name.c_str()));
+            ASSERT_NE(number, nullptr);
+            EXPECT_EQ(number->GetText(), numbers[length - 1]);
+        }
+    }
+    EXPECT_EQ(Reports(), Lines{});
+}
+
+// Past a dozen members an object is found through an index; repeated names anywhere leave the
+// last value and count once.
+TEST_F(JsonDocumentTest, LargeObjectsFindEveryMemberAndTheLastRepeatWins) {
+    struct Case {
+        int members;
+        std::vector<int> repeated;  // member numbers written once more at the end
+    };
+    const Case cases[] = {
+        {12, {0, 11}}, {13, {}}, {13, {0, 5}}, {40, {0, 3, 20, 39}}, {300, {150}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        std::string json = "{";
+        for (int i = 0; i < c.members; ++i)
+            json += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        for (int i : c.repeated)
+            json += "\"k" + std::to_string(i) + "\":" + std::to_string(-i) + ",";
+        json += "\"Version\":4}";
+        CJsonScanner scanner;
+        const auto root = scanner.Scan(json.data(), json.size());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->GetMemberCount(), static_cast<size_t>(c.members));
+        EXPECT_EQ(root->GetVersion(), 4u);
+        for (int i = 0; i < c.members; ++i) {
+            bool repeated = false;
+            for (int r : c.repeated) repeated = repeated || r == i;
+            int32_t value = 12345;
+            const std::string name = "k" + std::to_string(i);
+            ASSERT_TRUE(root->GetItem(name.c_str(), value)) << name;
+            EXPECT_EQ(value, repeated ? -i : i) << name;
+            EXPECT_EQ(root->FindItem(name.c_str())->GetParent(), root.get());
+        }
+        for (const char* missing : {"", "k", "k-1", "Version", "K0", "k0 "})
+            EXPECT_EQ(root->FindItem(missing), nullptr) << missing;
+    }
+    EXPECT_EQ(Reports(), Lines{});
+}
+
+// A document handed back to Scan is destroyed and its storage serves the next text: each
+// document reads its own text, from a large one to a small one and back.
+TEST_F(JsonDocumentTest, AReusedDocumentReadsOnlyItsOwnText) {
+    auto make = [](int tag, int items) {
+        std::string json = "{\"tag\":" + std::to_string(tag) + ",\"items\":[";
+        for (int i = 0; i < items; ++i) {
+            json += std::string(i == 0 ? "" : ",") + "{\"name\":\"item " + std::to_string(tag) +
+                    "/" + std::to_string(i) + "\",\"n\":" + std::to_string(i) + "}";
+        }
+        return json + "]}";
+    };
+    const std::string texts[] = {make(1, 20000), make(2, 3), make(3, 9000), make(4, 0)};
+    CJsonScanner scanner;
+    std::unique_ptr<CJsonObject> root;
+    for (const std::string& text : texts) {
+        root = scanner.Scan(text.data(), text.size(), std::move(root));
+        ASSERT_NE(root, nullptr);
+        int32_t tag = 0;
+        ASSERT_TRUE(root->GetItem("tag", tag));
+        SCOPED_TRACE(tag);
+        auto* items = static_cast<CJsonArray*>(root->FindItem("items"));
+        ASSERT_NE(items, nullptr);
+        for (size_t i = 0; i < items->GetItemCount(); ++i) {
+            CJsonValue* item = items->FindItem(nullptr);
+            ASSERT_EQ(Text(item->FindItem("name")),
+                      "item " + std::to_string(tag) + "/" + std::to_string(i));
+        }
+        size_t span = 0;
+        EXPECT_TRUE(root->GetSerializedData([&span](const DataSpan& data) { span = data.size; }));
+        EXPECT_EQ(span, text.size());
+    }
+    // An empty text still takes the earlier document with it.
+    EXPECT_EQ(scanner.Scan("", 0, std::move(root)), nullptr);
+    EXPECT_EQ(
+        Reports(),
+        Lines{"~/Helpers/JsonScanner CJsonScanner::Scan 12: Can't process an empty JSON string!"});
+}
+
+}  // namespace
