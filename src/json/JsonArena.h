@@ -53,8 +53,8 @@ private:
     };
 
     static constexpr size_t kAlign = 8;
-    static constexpr size_t kFirstChunk = 8 * 1024;
-    static constexpr size_t kLargestChunk = 64 * 1024;
+    static constexpr size_t kFirstChunk = size_t{8} * 1024;
+    static constexpr size_t kLargestChunk = size_t{64} * 1024;
 
     void* AllocateSlow(size_t size, bool text);
     static Chunk* NewChunk(size_t size);

@@ -53,7 +53,7 @@ public:
 
 private:
     static constexpr size_t kMostNames = 4096;
-    static constexpr size_t kMostBytes = 256 * 1024;
+    static constexpr size_t kMostBytes = size_t{256} * 1024;
 
     CJsonArena arena_;
     std::vector<const Name*> table_;  // open addressing, a power of two in size, half full at most

@@ -106,9 +106,8 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length)
 std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
                                                 std::unique_ptr<CJsonObject> previous) {
     std::unique_ptr<CJsonDocument> document;
-    if (auto* recycled = dynamic_cast<CJsonDocument*>(previous.get())) {
-        previous.release();
-        document.reset(recycled);
+    if (dynamic_cast<CJsonDocument*>(previous.get()) != nullptr) {
+        document.reset(static_cast<CJsonDocument*>(previous.release()));
         document->Clear();
     }
     previous.reset();
@@ -129,15 +128,15 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     }
     document->SetNames(names_);
     // The arena is the document's only while it reads, also when reading throws; the work
-    // space is kept for the next document unless this one made it large.
+    // space is kept for the next document, unless this one made it very large.
     struct ReadingScope {
         CJsonScanner& scanner;
         ~ReadingScope() {
             scanner.arena_ = nullptr;
-            constexpr size_t kKeptBytes = 64 * 1024;
+            constexpr size_t kKeptBytes = size_t{1} << 20;
             if (scanner.members_.capacity() * sizeof(CJsonObject::Member) > kKeptBytes)
                 std::vector<CJsonObject::Member>().swap(scanner.members_);
-            if (scanner.items_.capacity() * sizeof(CJsonValue*) > kKeptBytes)
+            if (scanner.items_.capacity() * sizeof(void*) > kKeptBytes)
                 std::vector<CJsonValue*>().swap(scanner.items_);
             if (scanner.unescaped_.capacity() > kKeptBytes) std::string().swap(scanner.unescaped_);
         }
@@ -477,12 +476,13 @@ const CJsonObject::Member* CJsonScanner::TakeMembers(size_t mark, uint32_t& coun
 CJsonValue* const* CJsonScanner::TakeItems(size_t mark, size_t& count) {
     count = items_.size() - mark;
     if (count == 0) return nullptr;
-    auto* items = static_cast<CJsonValue**>(Arena().Allocate(count * sizeof(CJsonValue*)));
-    const CJsonValue* const* from = items_.data() + mark;
+    auto* items = static_cast<CJsonValue**>(Arena().Allocate(count * sizeof(void*)));
+    CJsonValue* const* from = items_.data() + mark;
+    // Element by element for a few: a block copy costs more to start than to do.
     if (count <= 16) {
-        for (size_t i = 0; i < count; ++i) items[i] = const_cast<CJsonValue*>(from[i]);
+        for (size_t i = 0; i < count; ++i) items[i] = from[i];
     } else {
-        std::memcpy(static_cast<void*>(items), from, count * sizeof(CJsonValue*));
+        std::memcpy(static_cast<void*>(items), from, count * sizeof(void*));
     }
     items_.resize(mark);
     return items;

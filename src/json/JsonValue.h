@@ -253,7 +253,7 @@ private:
     void SetSourceLength(size_t length);
 
     // The fields are ordered so that the first two fill the padding behind the base class.
-    uint16_t lengthHigh_ = 0;  // source length, bits 32 to 47
+    uint16_t lengthHigh_ = 0;            // source length, bits 32 to 47
     uint32_t version_ = 0;               // 1 once reading starts, unless "Version" says otherwise
     const Member* members_ = nullptr;    // count_ members, distinct names, in the arena
     const char* sourceStart_ = nullptr;  // into the scanned text; valid while it lives

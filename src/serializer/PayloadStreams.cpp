@@ -1,5 +1,7 @@
 #include "serializer/PayloadStreams.h"
 
+#include <utility>
+
 namespace {
 
 constexpr char kPackageVersion[] = "PackageVersion";
@@ -62,8 +64,9 @@ bool CPayloadInputStream::BeginObject(const char* name, uint32_t& version) {
         return true;
     }
     if (!CJsonInputStream::BeginObject(name, version)) return false;
-    // Read into a copy, so the header always describes the last envelope that was accepted.
-    CPayloadHeader header;
+    // Read into the spare header, so that the header always describes the last envelope that
+    // was accepted; the two trade places then, and the strings keep their storage for the next.
+    CPayloadHeader& header = pending_;
     const bool entered = Read(kPackageVersion, header.packageVersion) &&
                          Read(kCreationTimestamp, header.creationTimestamp) &&
                          Read(kConversationId, header.conversationId) &&
@@ -74,7 +77,11 @@ bool CPayloadInputStream::BeginObject(const char* name, uint32_t& version) {
         CJsonInputStream::End(0);  // back out of the envelope, so the next payload parses anew
         return false;
     }
-    header_ = header;
+    std::swap(header_.packageVersion, header.packageVersion);
+    std::swap(header_.creationTimestamp, header.creationTimestamp);
+    header_.conversationId.swap(header.conversationId);
+    header_.clientId.swap(header.clientId);
+    std::swap(header_.flags, header.flags);
     depth_ = 1;
     return true;
 }

@@ -70,5 +70,6 @@ public:
 
 private:
     CPayloadHeader header_;
+    CPayloadHeader pending_;  // the next envelope's header while it is read
     uint32_t depth_ = 0;
 };
