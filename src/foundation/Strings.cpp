@@ -195,6 +195,69 @@ inline void Widen16(__m128i block, wchar_t* o) {
 }
 #endif
 
+// Latin text: accented letters with the ASCII between them carried along. Each form starts
+// before stop; the last one may end past it, as in the general walk.
+inline void DecodeTwoByteRun(const unsigned char* in, size_t& i, size_t stop, size_t count,
+                             wchar_t*& o) {
+    while (i < stop && count - i >= 2) {
+        const unsigned b0 = in[i];
+        if (b0 < 0x80) {
+            // The words between accented letters: up to eight ASCII bytes in one go. All eight
+            // units are stored and only the ASCII ones kept; staying before stop keeps even
+            // the discarded ones inside the chunk's buffer (never more units than bytes).
+            if constexpr (std::endian::native == std::endian::little) {
+                if (stop - i >= 8) {
+                    uint64_t block;
+                    std::memcpy(&block, in + i, sizeof block);
+                    const uint64_t high = block & 0x8080808080808080ull;
+                    const size_t ascii =
+                        high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+                    for (size_t k = 0; k < 8; ++k) o[k] = static_cast<wchar_t>(in[i + k]);
+                    o += ascii;
+                    i += ascii;
+                    continue;
+                }
+            }
+            *o++ = static_cast<wchar_t>(b0);
+            ++i;
+            continue;
+        }
+        const unsigned b1 = in[i + 1];
+        if (b0 < 0xC2 || b0 > 0xDF || (b1 & 0xC0) != 0x80) break;
+        *o++ = static_cast<wchar_t>(((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu));
+        i += 2;
+    }
+}
+
+// CJK text: three-byte forms with single ASCII spaces and punctuation carried along; a longer
+// ASCII run goes back to the block loops, which take it faster.
+inline void DecodeThreeByteRun(const unsigned char* in, size_t& i, size_t stop, size_t count,
+                               wchar_t*& o) {
+    // Four bytes are read at a time, so the last form of the text is left to the general walk.
+    while (i < stop && count - i >= 4) {
+        const unsigned b0 = in[i];
+        if (b0 < 0x80) {
+            *o++ = static_cast<wchar_t>(b0);
+            ++i;
+            if (in[i] < 0x80) break;
+            continue;
+        }
+        uint32_t word;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&word, in + i, sizeof word);
+        } else {
+            word = b0 | (uint32_t{in[i + 1]} << 8) | (uint32_t{in[i + 2]} << 16);
+        }
+        if ((word & 0x00C0C0F0u) != 0x008080E0u) break;
+        const uint32_t value =
+            ((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word & 0x3F0000u) >> 16);
+        // Overlong forms and surrogates are left to the general walk.
+        if (value < 0x800 || (value & 0xF800u) == 0xD800u) break;
+        *o++ = static_cast<wchar_t>(value);
+        i += 3;
+    }
+}
+
 Step DecodeUtf8(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out) {
     wchar_t* o = out;
 #if defined(__SSE2__)
@@ -250,22 +313,17 @@ Step DecodeUtf8(const unsigned char* in, size_t i, size_t stop, size_t count, wc
             ++i;
             continue;
         }
-        // Well-formed two- and three-byte forms, the bulk of non-ASCII text, without the
-        // general walk below.
-        if (lead >= 0xC2 && lead <= 0xDF && count - i >= 2 && (in[i + 1] & 0xC0) == 0x80) {
-            *o++ = static_cast<wchar_t>(((lead & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu));
-            i += 2;
-            continue;
-        }
-        if ((lead & 0xF0) == 0xE0 && count - i >= 3 && (in[i + 1] & 0xC0) == 0x80 &&
-            (in[i + 2] & 0xC0) == 0x80) {
-            const uint32_t value =
-                ((lead & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
-            if (value >= 0x800 && (value < 0xD800 || value > 0xDFFF)) {
-                *o++ = static_cast<wchar_t>(value);
-                i += 3;
-                continue;
-            }
+        // Runs of well-formed two- or three-byte forms, the bulk of non-ASCII text, stay in one
+        // tight loop instead of going back through the ASCII blocks and the general walk for
+        // every character. Anything else ends the run and is taken from the top.
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            const size_t before = i;
+            DecodeTwoByteRun(in, i, stop, count, o);
+            if (i != before) continue;
+        } else if ((lead & 0xF0) == 0xE0) {
+            const size_t before = i;
+            DecodeThreeByteRun(in, i, stop, count, o);
+            if (i != before) continue;
         }
         ++i;
         // The lead byte fixes the length and the range of the first continuation byte, which
