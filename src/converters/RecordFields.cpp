@@ -16,35 +16,35 @@ bool CallHook(const PropertyValue& field) {
     return hook ? hook() : false;
 }
 
-bool ReadScalar(CV::IInputStream& stream, const FieldSpec& spec, PropertyValue& field) {
-    switch (spec.kind) {
+bool ReadScalar(CV::IInputStream& stream, const FieldSpec& entry, PropertyValue& field) {
+    switch (entry.kind) {
         case FieldKind::Bool:
-            return stream.Read(spec.name, As<bool>(field));
+            return stream.Read(entry.name, As<bool>(field));
         case FieldKind::UInt32:
-            return stream.Read(spec.name, As<uint32_t>(field));
+            return stream.Read(entry.name, As<uint32_t>(field));
         case FieldKind::NarrowString:
-            return stream.Read(spec.name, As<std::string>(field));
+            return stream.Read(entry.name, As<std::string>(field));
         case FieldKind::WideString:
-            return stream.Read(spec.name, As<std::wstring>(field));
+            return stream.Read(entry.name, As<std::wstring>(field));
         case FieldKind::Hook:
             break;
     }
     return false;
 }
 
-void WriteScalar(CV::IOutputStream& stream, const FieldSpec& spec, const PropertyValue& field) {
-    switch (spec.kind) {
+void WriteScalar(CV::IOutputStream& stream, const FieldSpec& entry, const PropertyValue& field) {
+    switch (entry.kind) {
         case FieldKind::Bool:
-            stream.Write(spec.name, As<bool>(field));
+            stream.Write(entry.name, As<bool>(field));
             break;
         case FieldKind::UInt32:
-            stream.Write(spec.name, As<uint32_t>(field));
+            stream.Write(entry.name, As<uint32_t>(field));
             break;
         case FieldKind::NarrowString:
-            stream.Write(spec.name, As<std::string>(field));
+            stream.Write(entry.name, As<std::string>(field));
             break;
         case FieldKind::WideString:
-            stream.Write(spec.name, As<std::wstring>(field));
+            stream.Write(entry.name, As<std::wstring>(field));
             break;
         case FieldKind::Hook:
             break;
@@ -125,10 +125,10 @@ void InitRecord(PropertyList& record, FieldTable fields) {
 bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& record) {
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i >= record.size()) return false;
-        const FieldSpec& spec = fields[i];
-        if (spec.kind == FieldKind::Hook) {
+        const FieldSpec& entry = fields[i];
+        if (entry.kind == FieldKind::Hook) {
             if (!CallHook(record[i])) return false;
-        } else if (stream == nullptr || !ReadScalar(*stream, spec, record[i])) {
+        } else if (stream == nullptr || !ReadScalar(*stream, entry, record[i])) {
             return false;
         }
     }
@@ -140,8 +140,8 @@ bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyLis
     bool result = true;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i >= record.size()) return false;
-        const FieldSpec& spec = fields[i];
-        if (spec.kind == FieldKind::Hook) {
+        const FieldSpec& entry = fields[i];
+        if (entry.kind == FieldKind::Hook) {
             if (!CallHook(record[i])) {
                 result = false;
                 if (stopAtFailedHook) return false;
@@ -149,7 +149,7 @@ bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyLis
         } else if (stream == nullptr) {
             return false;
         } else {
-            WriteScalar(*stream, spec, record[i]);
+            WriteScalar(*stream, entry, record[i]);
         }
     }
     return result;
