@@ -16,6 +16,13 @@ namespace {
 
 constexpr int kTypes = 16;
 
+// One typed read into a fresh value, for the types whose read needs no further check.
+template <typename T>
+bool ReadAs(CURLEncodedInput& input) {
+    T value{};
+    return input.Read(nullptr, value);
+}
+
 // One read of the given type; true when it succeeded.
 bool ReadOne(CURLEncodedInput& input, int type) {
     switch (type) {
@@ -33,58 +40,32 @@ bool ReadOne(CURLEncodedInput& input, int type) {
             }
             return read;
         }
-        case 1: {
-            std::wstring value;
-            return input.Read(nullptr, value);
-        }
-        case 2: {
-            double value = 0;
-            return input.Read(nullptr, value);
-        }
-        case 3: {
-            float value = 0;
-            return input.Read(nullptr, value);
-        }
-        case 4: {
-            uint64_t value = 0;
-            return input.Read(nullptr, value);
-        }
-        case 5: {
-            int64_t value = 0;
-            return input.Read(nullptr, value);
-        }
-        case 6: {
-            uint32_t value = 0;
-            return input.Read(nullptr, value);
-        }
-        case 7: {
-            int32_t value = 0;
-            return input.Read(nullptr, value);
-        }
-        case 8: {
-            uint16_t value = 0;
-            return input.Read(nullptr, value);
-        }
-        case 9: {
-            int16_t value = 0;
-            return input.Read(nullptr, value);
-        }
-        case 10: {
-            uint8_t value = 0;
-            return input.Read(nullptr, value);
-        }
-        case 11: {
-            bool value = false;
-            return input.Read(nullptr, value);
-        }
-        case 12: {
-            BM::CDateTime value;
-            return input.Read(nullptr, value);
-        }
-        case 13: {
-            BM::CGuid value;
-            return input.Read(nullptr, value);
-        }
+        case 1:
+            return ReadAs<std::wstring>(input);
+        case 2:
+            return ReadAs<double>(input);
+        case 3:
+            return ReadAs<float>(input);
+        case 4:
+            return ReadAs<uint64_t>(input);
+        case 5:
+            return ReadAs<int64_t>(input);
+        case 6:
+            return ReadAs<uint32_t>(input);
+        case 7:
+            return ReadAs<int32_t>(input);
+        case 8:
+            return ReadAs<uint16_t>(input);
+        case 9:
+            return ReadAs<int16_t>(input);
+        case 10:
+            return ReadAs<uint8_t>(input);
+        case 11:
+            return ReadAs<bool>(input);
+        case 12:
+            return ReadAs<BM::CDateTime>(input);
+        case 13:
+            return ReadAs<BM::CGuid>(input);
         case 14:
             return input.Read(nullptr, [](const DataSpan&) { std::abort(); });
         default: {
