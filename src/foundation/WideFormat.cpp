@@ -246,10 +246,10 @@ private:
                 value = static_cast<short>(va_arg(*arguments_, int));
                 break;
             case Size::kNone:
-                value = va_arg(*arguments_, int);
-                break;
             case Size::kLong:
-                value = va_arg(*arguments_, long);
+                // 'l' is the 32-bit long of the platform the texts were written for, also
+                // where the compiler's long is wider.
+                value = va_arg(*arguments_, int);
                 break;
             case Size::kLongLong:
             case Size::kInt64:
@@ -273,10 +273,8 @@ private:
                 value = static_cast<unsigned short>(va_arg(*arguments_, unsigned int));
                 break;
             case Size::kNone:
-                value = va_arg(*arguments_, unsigned int);
-                break;
             case Size::kLong:
-                value = va_arg(*arguments_, unsigned long);
+                value = va_arg(*arguments_, unsigned int);
                 break;
             case Size::kLongLong:
             case Size::kInt64:
