@@ -4,6 +4,7 @@
 #include <memory>
 #include <variant>
 
+#include "Passwords.h"
 #include "Text.h"
 
 namespace host {
@@ -86,7 +87,8 @@ void PrintRecord(std::ostream& out, const RecordNode& node, int indent) {
         Indent(out, indent);
         out << field.name << ":";
         if (!field.nested) {
-            out << " " << field.value << "\n";
+            out << " " << (IsPasswordField(field.name) ? PasswordLengthText(field.wide) : field.value)
+                << "\n";
             continue;
         }
         if (!field.reached) {

@@ -38,7 +38,7 @@ struct RecordNode {
 // EndObject. False when any of them failed; node keeps what was read before.
 bool ReadRecord(CV::IConverter& converter, const char* name, RecordNode& node);
 
-// Prints the record, nested parts indented below their field.
+// Prints the record, nested parts indented below their field; a password as its length only.
 void PrintRecord(std::ostream& out, const RecordNode& node, int indent = 0);
 
 // The value text of a top-level field by name, or empty when there is none.
