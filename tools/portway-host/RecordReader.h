@@ -18,6 +18,8 @@ struct RecordField {
     std::string name;
     std::string value;  // scalar fields: the value as text
     std::wstring wide;  // scalar wide-string fields: the value itself
+    std::string narrow;  // scalar narrow-string fields: the value itself
+    size_t alternative = 0;  // the PropertyValue index of the value, or of the last element
     bool nested = false;
     bool ofObjects = false;  // nested: a collection of objects rather than of plain values
     bool reached = false;    // nested: its hook was called

@@ -1,0 +1,97 @@
+#include "Encode.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "Decode.h"
+#include "DescriptionWriter.h"
+#include "EnvelopeHeader.h"
+#include "ExitCodes.h"
+#include "Session.h"
+#include "Text.h"
+
+namespace host {
+namespace {
+
+// The time stamp's text holds 100-nanosecond steps.
+std::string CurrentTimeText() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    return DateTimeText(nanoseconds - nanoseconds % 100);
+}
+
+bool WriteToStandardOutput(const std::vector<uint8_t>& bytes) {
+#ifdef _WIN32
+    // Payload bytes, not text: no line-end translation.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+           std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int RunEncode(const std::string& modulePath, const std::string& kindText, const std::string& file,
+              bool asWritten) {
+    unsigned kind = 0;
+    if (!ParseKind(kindText, kind)) {
+        std::cerr << "portway-host: unknown kind '" << kindText
+                  << "' (kinds are the numbers 0 to 8)\n";
+        return kExitUnknownKind;
+    }
+    std::vector<uint8_t> text;
+    std::string error;
+    if (!ReadFile(file, text, error)) {
+        std::cerr << "portway-host: " << error << "\n";
+        return kExitUnreadable;
+    }
+    nlohmann::ordered_json description;
+    try {
+        description = nlohmann::ordered_json::parse(text.begin(), text.end());
+    } catch (const nlohmann::ordered_json::exception& e) {
+        std::cerr << "portway-host: " << file << " is not a JSON document: " << e.what() << "\n";
+        return kExitFailed;
+    }
+
+    // Standard output carries the payload only.
+    Session session(std::cerr);
+    if (const int opened = session.Open(modulePath, 0, 0); opened != kExitOk) return opened;
+    std::unique_ptr<CV::IConverter> writer =
+        session.Base().GetConverterFactory().CreateConverter(kind, false);
+    if (!writer || writer->GetOutputStream() == nullptr) {
+        std::cerr << "portway-host: unknown kind " << kind
+                  << ": the module has no writer for it (kinds are 0 to 8)\n";
+        return kExitUnknownKind;
+    }
+    DescriptionWriter describer(kind, IsEnvelopeKind(kind));
+    if (!describer.Write(*writer, description)) {
+        std::cerr << "portway-host: " << file << ": " << describer.GetError() << "\n";
+        return kExitFailed;
+    }
+    std::vector<uint8_t> bytes = *writer->GetOutputStream()->GetBuffer()->GetTarget();
+    if (IsEnvelopeKind(kind) && !asWritten &&
+        !InsertCreationTimestamp(bytes, describer.GetCreationTimestamp().value_or(
+                                            CurrentTimeText()))) {
+        std::cerr << "portway-host: the module's envelope writer did not start its header with "
+                     "\"PackageVersion\"; nothing was written\n";
+        return kExitFailed;
+    }
+    if (!WriteToStandardOutput(bytes)) {
+        std::cerr << "portway-host: cannot write the payload to standard output\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace host
