@@ -203,6 +203,12 @@ TEST_F(JsonDescriptionsTest, BadDescriptionsNameTheMemberAtFault) {
             R"("VariableName":"v","PermissionLevel":1})",
          "$.envelope.CreationTimestamp: expected a date/time text like "
          "2024-02-29T12:34:56.1234567Z, got \"2024-02-30T00:00:00.0000000Z\""},
+        {4, R"({"envelope":{"CreationTimestamp":"1969-12-31T23:59:59.9999999Z"},)"
+            R"("VariableName":"v","PermissionLevel":1})",
+         "$.envelope.CreationTimestamp: expected a date/time text"},
+        {4, R"({"envelope":{"CreationTimestamp":"2262-04-11T23:47:16.8547759Z"},)"
+            R"("VariableName":"v","PermissionLevel":1})",
+         "$.envelope.CreationTimestamp: expected a date/time text"},
         {4, R"({"envelope":{"ClientId":"gw-1"},"VariableName":"v","PermissionLevel":1})",
          "$.envelope.ClientId: expected \"\" (the module's envelope writer writes only that), "
          "got \"gw-1\""},
@@ -249,6 +255,24 @@ TEST_F(JsonDescriptionsTest, EnvelopesGetTheirTimeStampUnlessAsWritten) {
                                        "20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:"
                                        "[0-6][0-9]\\.[0-9]{7}Z\",\"ConversationId\""));
     EXPECT_EQ(DecodeJson(6, Put("now.json", now.out)).exitCode, 0);
+}
+
+TEST_F(JsonDescriptionsTest, GuidTextsInEitherCaseAndInBracesGiveTheSameBytes) {
+    auto description = [](const std::string& guid) {
+        return R"({"envelope":{"CreationTimestamp":"2024-02-29T12:34:56.1234567Z"},"Name":"",)"
+               R"("RuntimeInstances":[")" +
+               guid + R"("],"Rsa":"","VariablePermissions":[],"Archives":[]})";
+    };
+    const std::string lower = "3d9907c7-7653-4097-9732-843ba34b7f01";
+    const ToolRun expected = Encode(3, Put("lower.json", description(lower)));
+    EXPECT_THAT(expected.out, HasSubstr("\"RuntimeInstances\":[\"" + lower + "\"]"));
+    for (const std::string guid :
+         {"3D9907C7-7653-4097-9732-843BA34B7F01", "{3d9907c7-7653-4097-9732-843ba34b7f01}"}) {
+        SCOPED_TRACE(guid);
+        const ToolRun run = Encode(3, Put("guid.json", description(guid)));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, expected.out);
+    }
 }
 
 TEST_F(JsonDescriptionsTest, PartialReadsShowWhatWasReadAndWhy) {
