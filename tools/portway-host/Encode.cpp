@@ -14,10 +14,10 @@
 #include <io.h>
 #endif
 
-#include "Decode.h"
 #include "DescriptionWriter.h"
 #include "EnvelopeHeader.h"
 #include "ExitCodes.h"
+#include "KindCommand.h"
 #include "Session.h"
 #include "Text.h"
 
@@ -45,16 +45,9 @@ bool WriteToStandardOutput(const std::vector<uint8_t>& bytes) {
 int RunEncode(const std::string& modulePath, const std::string& kindText, const std::string& file,
               bool asWritten) {
     unsigned kind = 0;
-    if (!ParseKind(kindText, kind)) {
-        std::cerr << "portway-host: unknown kind '" << kindText
-                  << "' (kinds are the numbers 0 to 8)\n";
-        return kExitUnknownKind;
-    }
     std::vector<uint8_t> text;
-    std::string error;
-    if (!ReadFile(file, text, error)) {
-        std::cerr << "portway-host: " << error << "\n";
-        return kExitUnreadable;
+    if (const int read = ReadKindAndFile(kindText, file, kind, text); read != kExitOk) {
+        return read;
     }
     nlohmann::ordered_json description;
     try {
@@ -66,13 +59,10 @@ int RunEncode(const std::string& modulePath, const std::string& kindText, const 
 
     // Standard output carries the payload only.
     Session session(std::cerr);
-    if (const int opened = session.Open(modulePath, 0, 0); opened != kExitOk) return opened;
-    std::unique_ptr<CV::IConverter> writer =
-        session.Base().GetConverterFactory().CreateConverter(kind, false);
-    if (!writer || writer->GetOutputStream() == nullptr) {
-        std::cerr << "portway-host: unknown kind " << kind
-                  << ": the module has no writer for it (kinds are 0 to 8)\n";
-        return kExitUnknownKind;
+    std::unique_ptr<CV::IConverter> writer;
+    if (const int made = CreateKindConverter(session, modulePath, kind, false, writer);
+        made != kExitOk) {
+        return made;
     }
     DescriptionWriter describer(kind, IsEnvelopeKind(kind));
     if (!describer.Write(*writer, description)) {

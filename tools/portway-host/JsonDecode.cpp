@@ -12,6 +12,7 @@
 #include "EnvelopeHeader.h"
 #include "ExitCodes.h"
 #include "JsonRecord.h"
+#include "KindCommand.h"
 #include "RecordReader.h"
 #include "Session.h"
 
@@ -34,27 +35,16 @@ std::string Reason(const ConsoleOutput& output, unsigned reportsBefore) {
 int RunDecodeJson(const std::string& modulePath, const std::string& kindText,
                   const std::string& file) {
     unsigned kind = 0;
-    if (!ParseKind(kindText, kind)) {
-        std::cerr << "portway-host: unknown kind '" << kindText
-                  << "' (kinds are the numbers 0 to 8)\n";
-        return kExitUnknownKind;
-    }
     std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadFile(file, bytes, error)) {
-        std::cerr << "portway-host: " << error << "\n";
-        return kExitUnreadable;
+    if (const int read = ReadKindAndFile(kindText, file, kind, bytes); read != kExitOk) {
+        return read;
     }
-
     // Standard output carries the document only.
     Session session(std::cerr);
-    if (const int opened = session.Open(modulePath, 0, 0); opened != kExitOk) return opened;
-    std::unique_ptr<CV::IConverter> reader =
-        session.Base().GetConverterFactory().CreateConverter(kind, true);
-    if (!reader || reader->GetInputStream() == nullptr) {
-        std::cerr << "portway-host: unknown kind " << kind
-                  << ": the module has no reader for it (kinds are 0 to 8)\n";
-        return kExitUnknownKind;
+    std::unique_ptr<CV::IConverter> reader;
+    if (const int made = CreateKindConverter(session, modulePath, kind, true, reader);
+        made != kExitOk) {
+        return made;
     }
     reader->GetInputStream()->GetBuffer()->SetData(DataSpan{bytes.data(), bytes.size()});
     RecordNode record;
