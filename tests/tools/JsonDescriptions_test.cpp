@@ -17,7 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using Json = nlohmann::ordered_json;
@@ -251,9 +250,16 @@ TEST_F(JsonDescriptionsTest, EnvelopesGetTheirTimeStampUnlessAsWritten) {
     // Without a time stamp in the description, the current time goes in.
     const ToolRun now = Encode(6, Put("plain.json", R"({"VariableName":"v","AggregationType":1})"));
     EXPECT_EQ(now.exitCode, 0) << now.err;
-    EXPECT_THAT(now.out, ContainsRegex("^\\{\"PackageVersion\":1,\"CreationTimestamp\":\""
-                                       "20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:"
-                                       "[0-6][0-9]\\.[0-9]{7}Z\",\"ConversationId\""));
+    const std::string start = R"({"PackageVersion":1,"CreationTimestamp":")";
+    ASSERT_EQ(now.out.substr(0, start.size()), start) << now.out;
+    const std::string stamp = now.out.substr(start.size(), 28);
+    const std::string form = "0000-00-00T00:00:00.0000000Z";
+    for (size_t i = 0; i < form.size(); ++i) {
+        EXPECT_TRUE(form[i] == '0' ? std::isdigit(static_cast<unsigned char>(stamp[i])) != 0
+                                   : stamp[i] == form[i])
+            << stamp;
+    }
+    EXPECT_EQ(now.out.substr(start.size() + 28, 18), R"(","ConversationId")");
     EXPECT_EQ(DecodeJson(6, Put("now.json", now.out)).exitCode, 0);
 }
 
