@@ -16,7 +16,7 @@
 namespace host {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 constexpr size_t kShownTextLength = 40;
 const char* const kMetaMembers[] = {"kind", "complete", "reason", "envelope", "version"};

@@ -20,16 +20,17 @@ public:
     // "envelope" header and the content's "version".
     DescriptionWriter(unsigned kind, bool envelope) : kind_(kind), envelope_(envelope) {}
 
-    // Fills the writer's record from the description and writes one object. False with
+    // Fills the writer's record from the description and writes one object (the description's
+    // member order does not matter: the record's field order is the one written). False with
     // GetError() set when the description does not fit or the writer refuses the record.
-    bool Write(CV::IConverter& writer, const nlohmann::ordered_json& description);
+    bool Write(CV::IConverter& writer, const nlohmann::json& description);
     const std::string& GetError() const { return error_; }
 
     // The description's "envelope" "CreationTimestamp", when it gives one.
     const std::optional<std::string>& GetCreationTimestamp() const { return timestamp_; }
 
 private:
-    using Json = nlohmann::ordered_json;
+    using Json = nlohmann::json;
 
     bool CheckMeta(const Json& description, uint32_t& version);
     bool CheckEnvelope(const Json& envelope);

@@ -24,6 +24,8 @@
 namespace host {
 namespace {
 
+constexpr size_t kMaxDescriptionBytes = 64 * 1024 * 1024;
+
 // The time stamp's text holds 100-nanosecond steps.
 std::string CurrentTimeText() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -49,10 +51,17 @@ int RunEncode(const std::string& modulePath, const std::string& kindText, const 
     if (const int read = ReadKindAndFile(kindText, file, kind, text); read != kExitOk) {
         return read;
     }
-    nlohmann::ordered_json description;
+    // A description is far smaller than the payloads it stands for; the parsed tree takes
+    // several times the text.
+    if (text.size() > kMaxDescriptionBytes) {
+        std::cerr << "portway-host: " << file << " is too large for a description\n";
+        return kExitUnreadable;
+    }
+    // Members are looked up by name: a tree sorted by name keeps that fast for any count.
+    nlohmann::json description;
     try {
-        description = nlohmann::ordered_json::parse(text.begin(), text.end());
-    } catch (const nlohmann::ordered_json::exception& e) {
+        description = nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& e) {
         std::cerr << "portway-host: " << file << " is not a JSON document: " << e.what() << "\n";
         return kExitFailed;
     }
