@@ -32,8 +32,8 @@ protected:
 
 TEST_F(DecodePasswordsTest, PasswordsShowAsTheirLengthOnly) {
     // The new password has a character outside the basic plane: two units, one character.
-    const tools_test::ToolRun run = Decode(Wide(u"jk") + Wide(u"Windows") + Wide(u"alt-Geheim") +
-                                           Wide(u"n\U0001F511u"));
+    const tools_test::ToolRun run =
+        Decode(Wide(u"jk") + Wide(u"Windows") + Wide(u"alt-Geheim") + Wide(u"n\U0001F511u"));
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_THAT(run.out, HasSubstr("  Name: \"jk\"\n"
                                    "  Provider: \"Windows\"\n"

@@ -160,8 +160,9 @@ TEST_F(JsonDescriptionsTest, BadDescriptionsNameTheMemberAtFault) {
          R"(got "high")"},
         {1, R"({"Type":"DH","InstanceID":"i","IsOnline":"yes","ProviderName":"","Version":""})",
          R"($.IsOnline: expected true or false, got "yes")"},
-        {8, R"({"Account":"a","Provider":"p","Name":"n","GROUPS":["x",7],)"
-            R"("ResetPasswordOnLogin":false})",
+        {8,
+         R"({"Account":"a","Provider":"p","Name":"n","GROUPS":["x",7],)"
+         R"("ResetPasswordOnLogin":false})",
          "$.GROUPS[1]: expected a text, got 7"},
         {2, R"({"Container":{}})", "$.Container: expected an array of objects, got an object"},
         {5, "[]", "$: expected an object, got an array"},
@@ -172,13 +173,15 @@ TEST_F(JsonDescriptionsTest, BadDescriptionsNameTheMemberAtFault) {
         {3, runtime(guid, R"([{"PermissionLevel":1}])"),
          "$.VariablePermissions[0].VariableName: expected a text, got nothing"},
         // unknown member
-        {5, R"({"Name":"A","Identifier":"i","Variables":[],"BaseArchiveIdentifier":"",)"
-            R"("Colour":"red"})",
+        {5,
+         R"({"Name":"A","Identifier":"i","Variables":[],"BaseArchiveIdentifier":"",)"
+         R"("Colour":"red"})",
          "$.Colour: expected one of the members Name, Identifier, Variables, "
          "BaseArchiveIdentifier, got the unknown member \"Colour\""},
-        {3, R"({"Name":"N","RuntimeInstances":[],"Rsa":"","VariablePermissions":[],)"
-            R"("Archives":[{"Name":"A","Identifier":"i","Variables":[],)"
-            R"("BaseArchiveIdentifier":"","Extra key":1}]})",
+        {3,
+         R"({"Name":"N","RuntimeInstances":[],"Rsa":"","VariablePermissions":[],)"
+         R"("Archives":[{"Name":"A","Identifier":"i","Variables":[],)"
+         R"("BaseArchiveIdentifier":"","Extra key":1}]})",
          R"($.Archives[0]["Extra key"]: expected one of the members Name, Identifier, )"
          R"(Variables, BaseArchiveIdentifier, got the unknown member "Extra key")"},
         // out of range
@@ -198,15 +201,18 @@ TEST_F(JsonDescriptionsTest, BadDescriptionsNameTheMemberAtFault) {
         {3, runtime(R"(["{0123abcd-4567-89ef-0123-456789abcdef"])", "[]"),
          "$.RuntimeInstances[0]: expected a GUID text"},
         // the envelope, the meta members and passwords
-        {4, R"({"envelope":{"CreationTimestamp":"2024-02-30T00:00:00.0000000Z"},)"
-            R"("VariableName":"v","PermissionLevel":1})",
+        {4,
+         R"({"envelope":{"CreationTimestamp":"2024-02-30T00:00:00.0000000Z"},)"
+         R"("VariableName":"v","PermissionLevel":1})",
          "$.envelope.CreationTimestamp: expected a date/time text like "
          "2024-02-29T12:34:56.1234567Z, got \"2024-02-30T00:00:00.0000000Z\""},
-        {4, R"({"envelope":{"CreationTimestamp":"1969-12-31T23:59:59.9999999Z"},)"
-            R"("VariableName":"v","PermissionLevel":1})",
+        {4,
+         R"({"envelope":{"CreationTimestamp":"1969-12-31T23:59:59.9999999Z"},)"
+         R"("VariableName":"v","PermissionLevel":1})",
          "$.envelope.CreationTimestamp: expected a date/time text"},
-        {4, R"({"envelope":{"CreationTimestamp":"2262-04-11T23:47:16.8547759Z"},)"
-            R"("VariableName":"v","PermissionLevel":1})",
+        {4,
+         R"({"envelope":{"CreationTimestamp":"2262-04-11T23:47:16.8547759Z"},)"
+         R"("VariableName":"v","PermissionLevel":1})",
          "$.envelope.CreationTimestamp: expected a date/time text"},
         {4, R"({"envelope":{"ClientId":"gw-1"},"VariableName":"v","PermissionLevel":1})",
          "$.envelope.ClientId: expected \"\" (the module's envelope writer writes only that), "
@@ -290,7 +296,10 @@ TEST_F(JsonDescriptionsTest, PartialReadsShowWhatWasReadAndWhy) {
     } const cases[] = {
         // Cut inside the group list: the first group was read.
         {8, Wide(u"jk") + Wide(u"W") + Wide(u"N") + Count(5) + Wide(u"one"),
-         Json{{"Account", "jk"}, {"Provider", "W"}, {"Name", "N"}, {"GROUPS", {"one"}},
+         Json{{"Account", "jk"},
+              {"Provider", "W"},
+              {"Name", "N"},
+              {"GROUPS", {"one"}},
               {"ResetPasswordOnLogin", false}},
          "its bytes end early"},
         // Cut inside the new password: the old one is shown by its length only.

@@ -170,8 +170,8 @@ bool DescriptionWriter::CheckMeta(const Json& description, uint32_t& version) {
 bool DescriptionWriter::CheckEnvelope(const Json& envelope) {
     if (!envelope.is_object()) return Fail("$.envelope", "an object", &envelope);
     // The module's writer writes these values; the tool adds the time stamp only.
-    const Json written = {{"PackageVersion", 1}, {"ConversationId", ""}, {"ClientId", ""},
-                          {"Flags", 0}};
+    const Json written = {
+        {"PackageVersion", 1}, {"ConversationId", ""}, {"ClientId", ""}, {"Flags", 0}};
     for (const auto& member : envelope.items()) {
         const std::string path = MemberPath("$.envelope", member.key());
         const Json& value = member.value();
@@ -184,12 +184,14 @@ bool DescriptionWriter::CheckEnvelope(const Json& envelope) {
             timestamp_ = value.get<std::string>();
         } else if (const auto fixed = written.find(member.key()); fixed != written.end()) {
             if (value != *fixed) {
-                return Fail(path, fixed->dump() + " (the module's envelope writer writes only that)",
+                return Fail(path,
+                            fixed->dump() + " (the module's envelope writer writes only that)",
                             &value);
             }
         } else {
-            return Fail(path, "one of the header members PackageVersion, CreationTimestamp, "
-                              "ConversationId, ClientId, Flags",
+            return Fail(path,
+                        "one of the header members PackageVersion, CreationTimestamp, "
+                        "ConversationId, ClientId, Flags",
                         &value);
         }
     }
@@ -255,9 +257,9 @@ bool DescriptionWriter::SetValue(Value& value, const Json& given, const std::str
                 if (fits) target = FromUtf8(given.get<std::string>());
             } else if constexpr (std::is_same_v<T, BM::CDateTime>) {
                 int64_t nanoseconds = -1;
-                fits = given.is_null() ||
-                       (given.is_string() &&
-                        ParseDateTimeText(given.get<std::string>(), nanoseconds));
+                fits =
+                    given.is_null() ||
+                    (given.is_string() && ParseDateTimeText(given.get<std::string>(), nanoseconds));
                 if (fits) target.SetNanoseconds(nanoseconds);
             } else if constexpr (std::is_same_v<T, BM::CGuid>) {
                 std::vector<uint8_t> bytes;
@@ -275,8 +277,10 @@ bool DescriptionWriter::SetValue(Value& value, const Json& given, const std::str
     }
     if (fits) return true;
     if (password && given.is_object()) {
-        return Fail(path, "the password as a text (decode shows only its length, which cannot "
-                          "be encoded)", &given);
+        return Fail(path,
+                    "the password as a text (decode shows only its length, which cannot "
+                    "be encoded)",
+                    &given);
     }
     return Fail(path, Expected(alternative), &given);
 }
@@ -285,29 +289,28 @@ bool DescriptionWriter::SetHook(CV::IConverter& converter, uint32_t index, const
                                 const std::string& path) {
     // A field whose index yields a sub-converter holds objects; any other plain elements.
     const bool objects = converter.CreateSubConverter(index) != nullptr;
-    std::get<std::function<bool()>>(converter.GetProperties()[index]) =
-        [this, &converter, index, &items, path, objects] {
-            return objects ? WriteObjects(converter, index, items, path)
-                           : WriteElements(converter, index, items, path);
-        };
+    std::get<std::function<bool()>>(converter.GetProperties()[index]) = [this, &converter, index,
+                                                                         &items, path, objects] {
+        return objects ? WriteObjects(converter, index, items, path)
+                       : WriteElements(converter, index, items, path);
+    };
     return true;
 }
 
 bool DescriptionWriter::WriteObjects(CV::IConverter& converter, uint32_t index, const Json& items,
                                      const std::string& path) {
-    return converter.WriteCollection(
-        converter.GetPropertyName(index), items.size(), [&](size_t i) {
-            std::unique_ptr<CV::IConverter> item = converter.CreateSubConverter(index);
-            if (!item) return Fail("the module's writer gave no converter for " + path);
-            if (!FillRecord(*item, items[i], ItemPath(path, i), false)) return false;
-            const bool begun = item->BeginObject(nullptr, 0);
-            const bool written = begun && item->WriteProperties(item->GetProperties());
-            return begun && item->EndObject() && written;
-        });
+    return converter.WriteCollection(converter.GetPropertyName(index), items.size(), [&](size_t i) {
+        std::unique_ptr<CV::IConverter> item = converter.CreateSubConverter(index);
+        if (!item) return Fail("the module's writer gave no converter for " + path);
+        if (!FillRecord(*item, items[i], ItemPath(path, i), false)) return false;
+        const bool begun = item->BeginObject(nullptr, 0);
+        const bool written = begun && item->WriteProperties(item->GetProperties());
+        return begun && item->EndObject() && written;
+    });
 }
 
-bool DescriptionWriter::WriteElements(CV::IConverter& converter, uint32_t index,
-                                      const Json& items, const std::string& path) {
+bool DescriptionWriter::WriteElements(CV::IConverter& converter, uint32_t index, const Json& items,
+                                      const std::string& path) {
     return converter.WritePropertyCollection(
         index, items.size(), [&](size_t i, ElementValue& element) {
             if (i == 0) {

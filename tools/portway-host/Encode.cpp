@@ -80,8 +80,8 @@ int RunEncode(const std::string& modulePath, const std::string& kindText, const 
     }
     std::vector<uint8_t> bytes = *writer->GetOutputStream()->GetBuffer()->GetTarget();
     if (IsEnvelopeKind(kind) && !asWritten &&
-        !InsertCreationTimestamp(bytes, describer.GetCreationTimestamp().value_or(
-                                            CurrentTimeText()))) {
+        !InsertCreationTimestamp(bytes,
+                                 describer.GetCreationTimestamp().value_or(CurrentTimeText()))) {
         std::cerr << "portway-host: the module's envelope writer did not start its header with "
                      "\"PackageVersion\"; nothing was written\n";
         return kExitFailed;

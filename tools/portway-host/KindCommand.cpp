@@ -22,8 +22,8 @@ int ReadKindAndFile(const std::string& kindText, const std::string& file, unsign
     return kExitOk;
 }
 
-int CreateKindConverter(Session& session, const std::string& modulePath, unsigned kind,
-                        bool input, std::unique_ptr<CV::IConverter>& converter) {
+int CreateKindConverter(Session& session, const std::string& modulePath, unsigned kind, bool input,
+                        std::unique_ptr<CV::IConverter>& converter) {
     if (const int opened = session.Open(modulePath, 0, 0); opened != kExitOk) return opened;
     converter = session.Base().GetConverterFactory().CreateConverter(kind, input);
     const bool streamed = converter && (input ? converter->GetInputStream() != nullptr

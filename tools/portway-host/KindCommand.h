@@ -18,7 +18,7 @@ int ReadKindAndFile(const std::string& kindText, const std::string& file, unsign
                     std::vector<uint8_t>& bytes);
 
 // Opens the session and makes a reader (input) or writer of the kind; an exit code.
-int CreateKindConverter(Session& session, const std::string& modulePath, unsigned kind,
-                        bool input, std::unique_ptr<CV::IConverter>& converter);
+int CreateKindConverter(Session& session, const std::string& modulePath, unsigned kind, bool input,
+                        std::unique_ptr<CV::IConverter>& converter);
 
 }  // namespace host
