@@ -237,6 +237,36 @@ TEST_F(JsonDescriptionsTest, BadDescriptionsNameTheMemberAtFault) {
     }
 }
 
+TEST_F(JsonDescriptionsTest, CommandLineAndFileErrorsHaveTheirExitCodes) {
+    const std::string description =
+        Put("d.json", R"({"VariableName":"v","AggregationType":1})").string();
+    const std::string notJson = Put("not.json", "{\"VariableName\":").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    } const cases[] = {
+        {{"encode", "--kind", "6"}, 2, "encode needs a JSON description file"},
+        {{"encode", description}, 2, "encode needs --kind K"},
+        {{"encode", "--kind", "6", "--json", description}, 2, "unexpected argument '--json'"},
+        {{"decode", "--kind", "6", "--as-written", description},
+         2,
+         "unexpected argument '--as-written'"},
+        {{"encode", "--kind", "six", description}, 6, "unknown kind 'six'"},
+        {{"encode", "--kind", "9", description}, 6, "the module has no writer for it"},
+        {{"decode", "--kind", "9", "--json", description}, 6, "the module has no reader for it"},
+        {{"encode", "--kind", "6", (scratch_ / "missing.json").string()}, 5, "cannot open "},
+        {{"encode", "--kind", "6", notJson}, 1, "not.json is not a JSON document: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const ToolRun run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+        EXPECT_THAT(run.out, IsEmpty());
+    }
+}
+
 TEST_F(JsonDescriptionsTest, EnvelopesGetTheirTimeStampUnlessAsWritten) {
     // What the module's writer writes: every header member but "CreationTimestamp".
     const ToolRun written = Encode(4, DescriptionFile(4), true);
