@@ -3,6 +3,11 @@
 #include "Text.h"
 
 namespace host {
+namespace {
+
+constexpr size_t kTextsKept = 8;
+
+}  // namespace
 
 bool ConsoleOutput::IsMessageEnabled(uint32_t) {
     return true;
@@ -17,6 +22,7 @@ bool ConsoleOutput::IsTextEnabled(uint32_t) {
 void ConsoleOutput::OutputMessage(const DiagLocation& location, uint32_t level, uint32_t id,
                                   const std::wstring& text) {
     ++messages_;
+    if (texts_.size() < kTextsKept) texts_.push_back(ToUtf8(text));
     Print("message", location, level, id, text);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <portway/Diagnostics.h>
 
@@ -26,6 +27,8 @@ public:
                     const std::wstring& text) override;
 
     unsigned GetMessageCount() const { return messages_; }  // reports by id seen so far
+    // The texts of the first reports by id, for a summary of why something failed.
+    const std::vector<std::string>& GetMessageTexts() const { return texts_; }
 
 private:
     void Print(const char* kind, const DiagLocation& location, uint32_t level, uint32_t id,
@@ -33,6 +36,7 @@ private:
 
     std::ostream& out_;
     unsigned messages_ = 0;
+    std::vector<std::string> texts_;
 };
 
 }  // namespace host

@@ -19,6 +19,8 @@ constexpr unsigned kKindCount = 9;
 // A captured payload is small; refuse anything that could only be a wrong file.
 constexpr std::streamoff kMaxPayloadBytes = 256LL * 1024 * 1024;
 
+}  // namespace
+
 bool ParseKind(const std::string& text, unsigned& kind) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, kind);
@@ -48,8 +50,6 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string&
     }
     return true;
 }
-
-}  // namespace
 
 const char* KindName(unsigned kind) {
     static const char* const names[kKindCount] = {

@@ -1,23 +1,30 @@
 // portway-host: loads the Portway module as a host does and shows what it delivers.
 //   portway-host [--module PATH] [demo [--scenario DIR]]
-//   portway-host [--module PATH] decode --kind K FILE
+//   portway-host [--module PATH] decode --kind K [--json] FILE
+//   portway-host [--module PATH] encode --kind K [--as-written] FILE.json
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "Decode.h"
 #include "Demo.h"
+#include "Encode.h"
 #include "ExitCodes.h"
+#include "JsonDecode.h"
 #include "ModuleLoader.h"
 
 namespace {
 
 void PrintUsage(std::ostream& out) {
     out << "usage: portway-host [--module PATH] [demo [--scenario DIR]]\n"
-           "       portway-host [--module PATH] decode --kind K FILE\n"
+           "       portway-host [--module PATH] decode --kind K [--json] FILE\n"
+           "       portway-host [--module PATH] encode --kind K [--as-written] FILE.json\n"
            "\n"
            "  demo      a whole session against the platform library (the default)\n"
-           "  decode    print one payload file of converter kind K (0 to 8) as text\n"
+           "  decode    print one payload file of converter kind K (0 to 8) as text, or with\n"
+           "            --json as one JSON document\n"
+           "  encode    write the payload that a JSON description of kind K stands for to\n"
+           "            standard output (--as-written: without the added CreationTimestamp)\n"
            "  --module  the module to load (default: libPortway_10_0.so next to this program,\n"
            "            else in the installed library folder, ../lib)\n"
            "\n"
@@ -60,23 +67,34 @@ int main(int argc, char** argv) {
         }
         return host::RunDemo(std::cout, modulePath, scenario);
     }
-    if (command == "decode") {
+    if (command == "decode" || command == "encode") {
         std::string kind;
         std::string file;
         bool kindGiven = false;
+        // decode --json, encode --as-written
+        const std::string option = command == "decode" ? "--json" : "--as-written";
+        bool optionGiven = false;
         while (next < args.size()) {
             if (args[next] == "--kind" && next + 1 < args.size() && !kindGiven) {
                 kind = args[next + 1];
                 kindGiven = true;
                 next += 2;
+            } else if (args[next] == option && !optionGiven) {
+                optionGiven = true;
+                ++next;
             } else if (file.empty() && args[next].rfind("--", 0) != 0) {
                 file = args[next++];
             } else {
-                return Usage("unexpected argument '" + args[next] + "' for decode");
+                return Usage("unexpected argument '" + args[next] + "' for " + command);
             }
         }
-        if (!kindGiven) return Usage("decode needs --kind K");
+        if (!kindGiven) return Usage(command + " needs --kind K");
+        if (command == "encode") {
+            if (file.empty()) return Usage("encode needs a JSON description file");
+            return host::RunEncode(modulePath, kind, file, optionGiven);
+        }
         if (file.empty()) return Usage("decode needs a payload file");
+        if (optionGiven) return host::RunDecodeJson(modulePath, kind, file);
         return host::RunDecode(std::cout, modulePath, kind, file);
     }
     return Usage("unknown command '" + command + "'");
