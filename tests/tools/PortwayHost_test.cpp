@@ -143,7 +143,46 @@ TEST_F(PortwayHostTest, ScenarioFolderReplacesTheBuiltInOne) {
     EXPECT_THAT(run.output, Not(HasSubstr("Hub Berlin")));
     EXPECT_THAT(run.output, HasSubstr("  payload 1 (01.json)\n    Name: \"Replayed\"\n"));
     EXPECT_THAT(run.output, HasSubstr("1 payload(s) in 2 poll(s)"));
-    EXPECT_THAT(run.output, HasSubstr("  no user data\n"));
+    EXPECT_THAT(run.output, HasSubstr("  no user data from the platform: skipped\n"));
+}
+
+// A folder that holds only some of the optional files: each absent part is said and skipped,
+// and the session still succeeds.
+TEST_F(PortwayHostTest, PartialScenarioFolderSkipsWhatIsAbsent) {
+    WriteFile(dir_ / "partial" / "datahubs.txt", "Only Hub\n");
+    const HostRun run = Host("demo --scenario " + PathOf("partial"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("  - Only Hub\n"));
+    EXPECT_THAT(run.output, HasSubstr("browser kind 0: no provider list from the platform: skipped"));
+    EXPECT_THAT(run.output, HasSubstr("0 payload(s) in 1 poll(s)"));
+    EXPECT_THAT(run.output, HasSubstr("  no user data from the platform: skipped\n"));
+}
+
+// The stand-in keeps its built-in data when it cannot load a folder; the tool must not replay
+// that as if it were the folder's.
+TEST_F(PortwayHostTest, ScenarioFolderThatIsNotLoadedEndsWithItsReason) {
+    WriteFile(dir_ / "tabless" / "mappings.txt", "user without a tab\n");
+    WriteFile(dir_ / "huge" / "datahubs.txt", "Hub\n");
+    WriteFile(dir_ / "huge" / "userdata.bin", "");
+    fs::resize_file(dir_ / "huge" / "userdata.bin", (64u << 20) + 1);
+    struct Case {
+        const char* folder;
+        const char* reason;
+    } const cases[] = {
+        {"tabless", "mappings.txt line 1: no TAB between user and store text"},
+        {"huge", "userdata.bin: larger than 64 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const HostRun run = Host(std::string("demo --scenario ") + PathOf(c.folder));
+        EXPECT_EQ(run.exitCode, 5) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("portway-host: the scenario folder " +
+                                          (dir_ / c.folder).string() + " was not loaded: " +
+                                          "Stratum: cannot load the scenario folder: "));
+        EXPECT_THAT(run.output, HasSubstr(c.reason));
+        EXPECT_THAT(run.output, Not(HasSubstr("Hub Berlin")));
+        EXPECT_THAT(run.output, HasSubstr("Terminated PWDLL"));
+    }
 }
 
 TEST_F(PortwayHostTest, DecodePrintsEachKindWithItsNestedParts) {

@@ -1,5 +1,7 @@
 #include "ConsoleOutput.h"
 
+#include <string_view>
+
 #include "Text.h"
 
 namespace host {
@@ -27,6 +29,11 @@ void ConsoleOutput::OutputTrace(const DiagLocation& location, uint32_t level, ui
 
 void ConsoleOutput::OutputText(const DiagLocation& location, uint32_t level, uint32_t id,
                                const std::wstring& text) {
+    // The module ignores Initialize's answer, so the report is the only sign the host gets.
+    const char* function = std::get<1>(location);
+    if (function != nullptr && std::string_view(function) == "Initialize") {
+        initializeRefusal_ = ToUtf8(text);
+    }
     Print("text", location, level, id, text);
 }
 

@@ -26,6 +26,9 @@ public:
                     const std::wstring& text) override;
 
     unsigned GetMessageCount() const { return messages_; }  // reports by id seen so far
+    // The platform library's own complaint when its Initialize refused the start arguments
+    // (the stand-in reports a scenario folder it could not load this way); empty otherwise.
+    const std::string& GetInitializeRefusal() const { return initializeRefusal_; }
 
 private:
     void Print(const char* kind, const DiagLocation& location, uint32_t level, uint32_t id,
@@ -33,6 +36,7 @@ private:
 
     std::ostream& out_;
     unsigned messages_ = 0;
+    std::string initializeRefusal_;
 };
 
 }  // namespace host

@@ -157,7 +157,7 @@ bool Demo::Providers(IHandler& handler) {
             return complete;
         });
         if (!delivered && list.fields.empty()) {
-            out_ << "  browser kind " << kind << ": no provider list\n";
+            out_ << "  browser kind " << kind << ": no provider list from the platform: skipped\n";
             continue;
         }
         if (!complete) {
@@ -237,7 +237,9 @@ bool Demo::UserInformation(IHandler& handler) {
         return complete;
     });
     if (!delivered && user.fields.empty()) {
-        out_ << "  no user data\n";
+        // Optional in a scenario folder: nothing to read is not a failed read.
+        out_ << "  no user data from the platform: skipped\n";
+        complete = true;
     } else {
         PrintRecord(out_, user, 1);
         if (!complete) out_ << "  (could not be read completely)\n";
@@ -288,7 +290,17 @@ int RunDemo(std::ostream& out, const std::string& modulePath, const std::string&
     if (const int opened = session.Open(modulePath, first, second); opened != kExitOk) {
         return opened;
     }
-    if (!scenarioDir.empty()) out << "scenario: " << scenarioDir << "\n";
+    if (!scenarioDir.empty()) {
+        // The stand-in keeps its built-in data when the folder fails: replaying that instead
+        // would pass the wrong data off as the folder's.
+        if (const std::string& refusal = session.Output().GetInitializeRefusal();
+            !refusal.empty()) {
+            std::cerr << "portway-host: the scenario folder " << scenarioDir
+                      << " was not loaded: " << refusal << "\n";
+            return kExitUnreadable;
+        }
+        out << "scenario: " << scenarioDir << "\n";
+    }
     Demo demo(out, session);
     const bool ok = demo.Run();
     out << "\n";
