@@ -249,8 +249,9 @@ TEST_F(PortwayHostTest, DecodeExplainsWhyAPayloadCannotBeRead) {
                                       "JSonInputStream:"));
     EXPECT_THAT(run.output, HasSubstr("Can't get ["));
     EXPECT_THAT(run.output, HasSubstr("value for item [CreationTimestamp]"));
-    EXPECT_THAT(run.output, HasSubstr("could not be read completely as kind 3: see the "
-                                      "diagnostics above"));
+    EXPECT_THAT(run.output, HasSubstr("could not be read completely as kind 3"));
+    EXPECT_THAT(run.output, HasSubstr("the JSON is well-formed: the module refused a member or "
+                                      "a value (its diagnostics above name it)"));
 
     // A user record cut inside its group list: what was read is kept and shown.
     WriteFile(dir_ / "cut.bin", Wide(u"jk") + Wide(u"W") + Wide(u"N") + Count(5) + Wide(u"one"));
@@ -259,7 +260,56 @@ TEST_F(PortwayHostTest, DecodeExplainsWhyAPayloadCannotBeRead) {
     EXPECT_THAT(run.output, HasSubstr("  Account: \"jk\"\n"));
     EXPECT_THAT(run.output, HasSubstr("  GROUPS: 5 element(s), read 1, incomplete\n"
                                       "    - \"one\"\n"));
-    EXPECT_THAT(run.output, HasSubstr("its bytes end early"));
+    EXPECT_THAT(run.output, HasSubstr("  stopped at byte 54 of 54, in GROUPS[2]: the input ended "
+                                      "early: a wide string needs 8 bytes, the input has 0 more\n"));
+}
+
+// The module's refusals say what was expected, not where: the tool adds the byte offset, the
+// member or field, whether the input ended, and a hint when the file is of the other format.
+TEST_F(PortwayHostTest, DecodeSaysWhereAndWhyReadingStopped) {
+    WriteFile(dir_ / "cut.json", R"({"PackageVersion":1,)" "\n" R"("Content":{"Name":"abc)");
+    WriteFile(dir_ / "stray.json", R"({"PackageVersion":1,"Content":{"Rsa":"r"],"Name":""}})");
+    WriteFile(dir_ / "cut-provider.bin", Count(2) + Wide(u"DH") + Wide(u"i1") + "\x01" +
+                                             Wide(u"P") + Wide(u"1.0") + Wide(u"DH") + "\x02");
+    WriteFile(dir_ / "huge-length.bin", Wide(u"jk") + Count(uint64_t{1} << 40) + "ab");
+    WriteFile(dir_ / "payload.json", kEnvelope);
+    WriteFile(dir_ / "binary.bin", Count(1) + "\x01\x02");
+    struct Case {
+        const char* kind;
+        const char* file;
+        std::string where;
+        const char* hint;
+    } const cases[] = {
+        {"3", "cut.json",
+         "stopped at byte 43 of 43 (line 2, column 23), in Content.Name: the input ended early: "
+         "awaiting the end of a string",
+         nullptr},
+        {"3", "stray.json",
+         "stopped at byte 40 of 53 (line 1, column 41), in Content.Rsa: the bytes do not match: "
+         "']' where ',' or '}' belongs",
+         nullptr},
+        {"2", "cut-provider.bin",
+         "stopped at byte 69 of 70, in Container[2].InstanceID: the input ended early: "
+         "a wide string needs 8 bytes, the input has 1 more",
+         nullptr},
+        {"8", "huge-length.bin",
+         "stopped at byte 12 of 22, in Provider: the bytes do not match the layout: a wide string "
+         "announces a length of 1099511627776, more than the whole file holds",
+         nullptr},
+        {"8", "payload.json", "", "the file looks like JSON, but kinds 0, 1, 2, 7 and 8 are "
+                                  "binary"},
+        {"3", "binary.bin", "stopped at byte 0 of 10 (line 1, column 1): the bytes do not match",
+         "the file does not look like JSON, but kinds 3 to 6 are JSON envelopes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const HostRun run = Host(std::string("decode --kind ") + c.kind + " " + PathOf(c.file));
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("  " + c.where));
+        if (c.hint != nullptr) {
+            EXPECT_THAT(run.output, HasSubstr(std::string("  hint: ") + c.hint));
+        }
+    }
 }
 
 TEST_F(PortwayHostTest, ErrorsHaveTheirOwnExitCodes) {

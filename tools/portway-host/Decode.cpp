@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ExitCodes.h"
+#include "PayloadStop.h"
 #include "RecordReader.h"
 #include "Session.h"
 
@@ -47,6 +48,52 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string&
         return false;
     }
     return true;
+}
+
+bool IsBinaryKind(unsigned kind) {
+    return kind <= 2 || kind >= 7;
+}
+
+// Line and column (both from 1) of a byte offset in a text.
+std::string LineAndColumn(const std::vector<uint8_t>& bytes, size_t offset) {
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i < offset && i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((bytes[i] & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// What the tool can add to the module's refusal: where reading stopped and why.
+void ExplainRefusal(std::ostream& out, IConverterFactory& factory, unsigned kind,
+                    const std::vector<uint8_t>& bytes, bool moduleReported) {
+    const bool binary = IsBinaryKind(kind);
+    PayloadStop stop;
+    if (binary) {
+        std::unique_ptr<CV::IConverter> walker = factory.CreateConverter(kind, true);
+        if (walker) stop = FindBinaryStop(*walker, bytes);
+    } else {
+        stop = FindJsonStop(bytes);
+    }
+    if (stop.found) {
+        out << "  stopped at byte " << stop.offset << " of " << bytes.size();
+        if (!binary) out << " (" << LineAndColumn(bytes, stop.offset) << ")";
+        if (!stop.path.empty()) out << ", in " << stop.path;
+        out << ": " << stop.reason << "\n";
+    } else if (binary) {
+        out << "  the bytes fit the record's layout as far as the tool can see\n";
+    } else {
+        out << "  the JSON is well-formed: the module refused a member or a value"
+            << (moduleReported ? " (its diagnostics above name it)" : "") << "\n";
+    }
+    if (const std::string hint = FormatHint(binary, bytes); !hint.empty()) {
+        out << "  hint: " << hint << "\n";
+    }
 }
 
 }  // namespace
@@ -93,13 +140,10 @@ int RunDecode(std::ostream& out, const std::string& modulePath, const std::strin
     PrintRecord(out, record, 1);
     if (complete) return kExitOk;
 
-    out << "the payload could not be read completely as kind " << kind;
-    if (session.Output().GetMessageCount() > reportsBefore) {
-        out << ": see the diagnostics above";
-    } else {
-        out << ": its bytes end early or do not match the record's layout";
-    }
-    out << " (what was read is shown)\n";
+    const bool reported = session.Output().GetMessageCount() > reportsBefore;
+    out << "the payload could not be read completely as kind " << kind
+        << " (what was read is shown)\n";
+    ExplainRefusal(out, session.Base().GetConverterFactory(), kind, bytes, reported);
     return kExitFailed;
 }
 
