@@ -252,6 +252,9 @@ TEST_F(PortwayHostTest, DecodeExplainsWhyAPayloadCannotBeRead) {
     EXPECT_THAT(run.output, HasSubstr("could not be read completely as kind 3"));
     EXPECT_THAT(run.output, HasSubstr("the JSON is well-formed: the module refused a member or "
                                       "a value (its diagnostics above name it)"));
+    EXPECT_THAT(run.output, HasSubstr("the envelope has no \"CreationTimestamp\" member: the "
+                                      "module's own writer leaves it out"));
+    EXPECT_THAT(run.output, HasSubstr(R"(Add it after "PackageVersion")"));
 
     // A user record cut inside its group list: what was read is kept and shown.
     WriteFile(dir_ / "cut.bin", Wide(u"jk") + Wide(u"W") + Wide(u"N") + Count(5) + Wide(u"one"));
@@ -310,6 +313,18 @@ TEST_F(PortwayHostTest, DecodeSaysWhereAndWhyReadingStopped) {
             EXPECT_THAT(run.output, HasSubstr(std::string("  hint: ") + c.hint));
         }
     }
+}
+
+// The module reads a text that is no GUID as an empty GUID and goes on; the listing marks it.
+TEST_F(PortwayHostTest, DecodeMarksAnInvalidGuidReadAsEmpty) {
+    std::string payload = kEnvelope;
+    const std::string guid = "3d9907c7-7653-4097-9732-843ba34b7f01";
+    payload.replace(payload.find(guid), guid.size(), "not-a-guid");
+    WriteFile(dir_ / "bad-guid.json", payload);
+    const HostRun run = Host("decode --kind 3 " + PathOf("bad-guid.json"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("  RuntimeInstances: 1 element(s)\n"
+                                      "    - (empty: the payload's text is no valid GUID)\n"));
 }
 
 TEST_F(PortwayHostTest, ErrorsHaveTheirOwnExitCodes) {

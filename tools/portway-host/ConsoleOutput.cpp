@@ -5,6 +5,12 @@
 #include "Text.h"
 
 namespace host {
+namespace {
+
+// A payload's refusal is one report; the rest only matters for counting.
+constexpr size_t kMaxKeptMessages = 64;
+
+}  // namespace
 
 bool ConsoleOutput::IsMessageEnabled(uint32_t) {
     return true;
@@ -19,7 +25,15 @@ bool ConsoleOutput::IsTextEnabled(uint32_t) {
 void ConsoleOutput::OutputMessage(const DiagLocation& location, uint32_t level, uint32_t id,
                                   const std::wstring& text) {
     ++messages_;
+    if (messageTexts_.size() < kMaxKeptMessages) messageTexts_.push_back(ToUtf8(text));
     Print("message", location, level, id, text);
+}
+
+bool ConsoleOutput::HasReported(const std::string& fragment) const {
+    for (const std::string& text : messageTexts_) {
+        if (text.find(fragment) != std::string::npos) return true;
+    }
+    return false;
 }
 
 void ConsoleOutput::OutputTrace(const DiagLocation& location, uint32_t level, uint32_t id,

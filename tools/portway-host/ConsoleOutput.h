@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <portway/Diagnostics.h>
 
@@ -26,6 +27,8 @@ public:
                     const std::wstring& text) override;
 
     unsigned GetMessageCount() const { return messages_; }  // reports by id seen so far
+    // Whether a report by id seen so far contains the fragment.
+    bool HasReported(const std::string& fragment) const;
     // The platform library's own complaint when its Initialize refused the start arguments
     // (the stand-in reports a scenario folder it could not load this way); empty otherwise.
     const std::string& GetInitializeRefusal() const { return initializeRefusal_; }
@@ -36,6 +39,7 @@ private:
 
     std::ostream& out_;
     unsigned messages_ = 0;
+    std::vector<std::string> messageTexts_;  // the texts of the first of those reports
     std::string initializeRefusal_;
 };
 

@@ -1,11 +1,13 @@
 #include "Decode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "ExitCodes.h"
@@ -71,7 +73,8 @@ std::string LineAndColumn(const std::vector<uint8_t>& bytes, size_t offset) {
 
 // What the tool can add to the module's refusal: where reading stopped and why.
 void ExplainRefusal(std::ostream& out, IConverterFactory& factory, unsigned kind,
-                    const std::vector<uint8_t>& bytes, bool moduleReported) {
+                    const std::vector<uint8_t>& bytes, bool moduleReported,
+                    bool missingTimestamp) {
     const bool binary = IsBinaryKind(kind);
     PayloadStop stop;
     if (binary) {
@@ -90,6 +93,11 @@ void ExplainRefusal(std::ostream& out, IConverterFactory& factory, unsigned kind
     } else {
         out << "  the JSON is well-formed: the module refused a member or a value"
             << (moduleReported ? " (its diagnostics above name it)" : "") << "\n";
+    }
+    if (missingTimestamp) {
+        out << "  the envelope has no \"CreationTimestamp\" member: the module's own writer "
+               "leaves it out, and its reader requires it. Add it after \"PackageVersion\", e.g. "
+               "{\"PackageVersion\":1,\"CreationTimestamp\":\"2024-02-29T12:34:56.1234567Z\",...}\n";
     }
     if (const std::string hint = FormatHint(binary, bytes); !hint.empty()) {
         out << "  hint: " << hint << "\n";
@@ -143,7 +151,15 @@ int RunDecode(std::ostream& out, const std::string& modulePath, const std::strin
     const bool reported = session.Output().GetMessageCount() > reportsBefore;
     out << "the payload could not be read completely as kind " << kind
         << " (what was read is shown)\n";
-    ExplainRefusal(out, session.Base().GetConverterFactory(), kind, bytes, reported);
+    // What the module itself writes lacks this member: say so rather than leave a reader puzzled
+    // by the module refusing its own output.
+    constexpr std::string_view kTimestamp = "\"CreationTimestamp\"";
+    const bool missingTimestamp =
+        !IsBinaryKind(kind) && session.Output().HasReported("CreationTimestamp") &&
+        std::search(bytes.begin(), bytes.end(), kTimestamp.begin(), kTimestamp.end()) ==
+            bytes.end();
+    ExplainRefusal(out, session.Base().GetConverterFactory(), kind, bytes, reported,
+                   missingTimestamp);
     return kExitFailed;
 }
 

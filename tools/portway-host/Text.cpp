@@ -107,7 +107,7 @@ std::string Quoted(const std::string& utf8) {
 }
 
 std::string GuidText(const std::vector<uint8_t>& b) {
-    if (b.size() != 16) return "(empty)";
+    if (b.size() != 16) return "(empty: the payload's text is no valid GUID)";
     char text[40];
     std::snprintf(text, sizeof text,
                   "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[3],
