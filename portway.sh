@@ -7,7 +7,8 @@
 #                        short bounded run (PORTWAY_FUZZ_SECONDS, default 30)
 #   ./portway.sh memcheck  the test suite under valgrind (no error, no leak)
 #   ./portway.sh install-check  install into a temporary prefix, build examples/host against the
-#                        installed package, run it there, and build the Debian package
+#                        installed package, run it there, and build the Debian package into
+#                        build/package/ (PORTWAY_BUILD_DIR/package/)
 #   ./portway.sh tidy    clang-tidy over the module's code (src/, stratum/)
 # PORTWAY_BUILD_DIR chooses the build folder (default: build). With CI set in the environment,
 # warnings are errors.
@@ -121,12 +122,14 @@ install-check)
         echo "portway: the example host could not read everything" >&2
         exit 1
     fi
-    (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
-    deb=$(ls "$work"/package/portway_*.deb)
+    # The package stays where the README says, for the user to install or inspect.
+    rm -f "$build"/package/portway_*.deb
+    (cd "$build" && cpack -G DEB -B "$build/package" >/dev/null)
+    deb=$(ls "$build"/package/portway_*.deb)
     dpkg-deb --contents "$deb" >"$work/package.txt"
     grep -q 'usr/lib/libPortway_10_0.so.10' "$work/package.txt" ||
         { echo "portway: the Debian package lacks the module" >&2; exit 1; }
-    echo "portway: install-check passed ($(basename "$deb"))"
+    echo "portway: install-check passed; the Debian package is $deb"
     ;;
 tidy)
     install_missing "${packages[@]}" clang-tidy
