@@ -106,13 +106,14 @@ install-check)
     soname=$(objdump -p "$prefix/lib/libPortway_10_0.so" | awk '$1 == "SONAME" { print $2 }')
     [ "$soname" = libPortway_10_0.so.10 ] ||
         { echo "portway: unexpected soname '$soname'" >&2; exit 1; }
-    # A host that links the module instead of loading it, through pkg-config.
-    printf '#include <portway/Portway.h>\nint main() { return %s; }\n' \
+    # A host that links the module instead of loading it, through pkg-config, with a standard of
+    # its own that the flags must leave alone, and found at run time through a run path.
+    printf '#include <portway/Portway.h>\nstatic_assert(__cplusplus > 202002L);\nint main() { return %s; }\n' \
         'GetBaseObject()->IsCompatible(PORTWAY_INTERFACE_VERSION) ? 0 : 1' >"$work/linked.cpp"
     read -ra pc_flags < <(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs portway)
-    c++ "$work/linked.cpp" "${pc_flags[@]}" -o "$work/linked"
-    LD_LIBRARY_PATH="$prefix/lib" "$work/linked" ||
-        { echo "portway: a host linked through pkg-config failed" >&2; exit 1; }
+    pc_libdir=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --variable=libdir portway)
+    c++ -std=gnu++23 "$work/linked.cpp" "${pc_flags[@]}" -Wl,-rpath,"$pc_libdir" -o "$work/linked"
+    "$work/linked" || { echo "portway: a host linked through pkg-config failed" >&2; exit 1; }
     # The installed tool finds the installed module on its own.
     "$prefix/bin/portway-host" >"$work/host.txt" ||
         { cat "$work/host.txt"; echo "portway: the installed portway-host failed" >&2; exit 1; }
