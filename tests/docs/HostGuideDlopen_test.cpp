@@ -51,10 +51,13 @@ TEST(HostGuideDlopen, TextConversionFollowsUtf16) {
         std::string utf8;
         std::wstring wide;
     } const malformed[] = {
-        {"\xC0\xAF", L"\xFFFD\xFFFD"},    // overlong lead, stray continuation
-        {"a\xE7\xAE", L"a\xFFFD"},        // cut sequence at the end
-        {"\xE7\xAE" "b", L"\xFFFD" L"b"},  // cut sequence, then a character
-        {"\xED\xA0\x80", L"\xFFFD"},      // an encoded surrogate
+        {"\xC0\xAF", L"\xFFFD\xFFFD"},  // overlong lead, stray continuation
+        {"a\xE7\xAE", L"a\xFFFD"},      // cut sequence at the end
+        {"\xE7\xAE"
+         "b",
+         L"\xFFFD"
+         L"b"},                       // cut sequence, then a character
+        {"\xED\xA0\x80", L"\xFFFD"},  // an encoded surrogate
         {"\xF5\x80\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"},
     };
     for (const Case& c : malformed) EXPECT_EQ(Utf8ToWide(c.utf8), c.wide) << c.utf8;
@@ -84,8 +87,8 @@ TEST(HostGuideDlopen, LoadedHostReadsAPayloadAndHearsWhyOneIsRefused) {
         IConverterFactory& factory = base.GetConverterFactory();
         if (!ReadRuntimeInformationLoaded(factory, AsBytes(payload), info)) return false;
         LoadedRuntimeInformation ignored;
-        refusedRead = ReadRuntimeInformationLoaded(factory, AsBytes(R"({"PackageVersion":1,"Cre)"),
-                                                   ignored);
+        refusedRead =
+            ReadRuntimeInformationLoaded(factory, AsBytes(R"({"PackageVersion":1,"Cre)"), ignored);
         return true;
     }));
     EXPECT_EQ(info.name, "Linie \xC3\xA9 \xF0\x9F\x8F\xAD");

@@ -48,6 +48,11 @@ void ConsoleOutput::OutputText(const DiagLocation& location, uint32_t level, uin
     if (function != nullptr && std::string_view(function) == "Initialize") {
         initializeRefusal_ = ToUtf8(text);
     }
+    if (quiet_ && function != nullptr &&
+        (std::string_view(function) == "CBaseObject::Create" ||
+         std::string_view(function) == "CBaseObject::Destroy")) {
+        return;
+    }
     Print("text", location, level, id, text);
 }
 

@@ -26,6 +26,9 @@ public:
     void OutputText(const DiagLocation& location, uint32_t level, uint32_t id,
                     const std::wstring& text) override;
 
+    // Quiet: the module's start and stop texts are not printed.
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
+
     unsigned GetMessageCount() const { return messages_; }  // reports by id seen so far
     // Whether a report by id seen so far contains the fragment.
     bool HasReported(const std::string& fragment) const;
@@ -39,6 +42,7 @@ private:
 
     std::ostream& out_;
     unsigned messages_ = 0;
+    bool quiet_ = false;
     std::vector<std::string> messageTexts_;  // the texts of the first of those reports
     std::string initializeRefusal_;
 };

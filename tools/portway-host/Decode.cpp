@@ -1,13 +1,16 @@
 #include "Decode.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "ExitCodes.h"
@@ -28,25 +31,45 @@ bool ParseKind(const std::string& text, unsigned& kind) {
     return !text.empty() && error == std::errc{} && stop == end;
 }
 
+// The file's bytes, or why there are none: the tool says what is wrong with the path rather
+// than a bare "cannot open".
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::file_status status = fs::status(path, code);
+    if (code || !fs::exists(status)) {
+        const std::error_code why =
+            code ? code : std::make_error_code(std::errc::no_such_file_or_directory);
+        error = "cannot open " + path + ": " + why.message();
+        return false;
+    }
+    if (fs::is_directory(status)) {
+        error = path + " is a folder, not a payload file";
+        return false;
+    }
+    errno = 0;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        error = "cannot open " + path;
+        // The C library's reason, where the stream's open left one.
+        error = "cannot open " + path +
+                (errno != 0 ? ": " + std::error_code(errno, std::generic_category()).message()
+                            : std::string());
         return false;
     }
     const std::streamoff size = in.tellg();
     if (size < 0) {
-        error = "cannot read " + path;
+        error = "cannot read " + path + ": it has no size (not a regular file?)";
         return false;
     }
     if (size > kMaxPayloadBytes) {
-        error = path + " is too large for a payload";
+        error = path + " holds " + std::to_string(size) +
+                " bytes, more than a payload file may (256 MiB)";
         return false;
     }
     bytes.resize(static_cast<size_t>(size));
     in.seekg(0);
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        error = "cannot read " + path;
+        error = "cannot read " + path + ": the read failed";
         return false;
     }
     return true;
@@ -73,8 +96,7 @@ std::string LineAndColumn(const std::vector<uint8_t>& bytes, size_t offset) {
 
 // What the tool can add to the module's refusal: where reading stopped and why.
 void ExplainRefusal(std::ostream& out, IConverterFactory& factory, unsigned kind,
-                    const std::vector<uint8_t>& bytes, bool moduleReported,
-                    bool missingTimestamp) {
+                    const std::vector<uint8_t>& bytes, bool moduleReported, bool missingTimestamp) {
     const bool binary = IsBinaryKind(kind);
     PayloadStop stop;
     if (binary) {
@@ -97,7 +119,8 @@ void ExplainRefusal(std::ostream& out, IConverterFactory& factory, unsigned kind
     if (missingTimestamp) {
         out << "  the envelope has no \"CreationTimestamp\" member: the module's own writer "
                "leaves it out, and its reader requires it. Add it after \"PackageVersion\", e.g. "
-               "{\"PackageVersion\":1,\"CreationTimestamp\":\"2024-02-29T12:34:56.1234567Z\",...}\n";
+               "{\"PackageVersion\":1,\"CreationTimestamp\":\"2024-02-29T12:34:56.1234567Z\",...}"
+               "\n";
     }
     if (const std::string hint = FormatHint(binary, bytes); !hint.empty()) {
         out << "  hint: " << hint << "\n";
@@ -149,8 +172,8 @@ int RunDecode(std::ostream& out, const std::string& modulePath, const std::strin
     if (complete) return kExitOk;
 
     const bool reported = session.Output().GetMessageCount() > reportsBefore;
-    out << "the payload could not be read completely as kind " << kind
-        << " (what was read is shown)\n";
+    std::cerr << "portway-host: the payload could not be read completely as kind " << kind
+              << " (what was read is shown)\n";
     // What the module itself writes lacks this member: say so rather than leave a reader puzzled
     // by the module refusing its own output.
     constexpr std::string_view kTimestamp = "\"CreationTimestamp\"";
@@ -158,7 +181,7 @@ int RunDecode(std::ostream& out, const std::string& modulePath, const std::strin
         !IsBinaryKind(kind) && session.Output().HasReported("CreationTimestamp") &&
         std::search(bytes.begin(), bytes.end(), kTimestamp.begin(), kTimestamp.end()) ==
             bytes.end();
-    ExplainRefusal(out, session.Base().GetConverterFactory(), kind, bytes, reported,
+    ExplainRefusal(std::cerr, session.Base().GetConverterFactory(), kind, bytes, reported,
                    missingTimestamp);
     return kExitFailed;
 }

@@ -1,12 +1,10 @@
 #include "Demo.h"
 
-#include <dirent.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "ExitCodes.h"
@@ -30,11 +28,13 @@ const char* const kBrowserKindLabels[] = {"data hub (#)", "reporting server", "r
 const char* const kProviderColumns[] = {"Type", "InstanceID", "IsOnline", "ProviderName",
                                         "Version"};
 
-bool IsReadableFolder(const std::string& path) {
-    DIR* folder = opendir(path.c_str());
-    if (folder == nullptr) return false;
-    closedir(folder);
-    return true;
+// Empty when the path names a folder; otherwise why not.
+std::string FolderProblem(const std::string& path) {
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    if (code) return code.message();
+    if (!std::filesystem::is_directory(status)) return "not a folder";
+    return {};
 }
 
 std::string Unquoted(const std::string& text) {
@@ -90,6 +90,8 @@ private:
     bool UserInformation(IHandler& handler);
     void TextMapping(const RecordNode& user);
     void Section(const char* title) { out_ << "\n== " << title << "\n"; }
+    // Failures go to stderr, apart from the records, so that a script sees them as such.
+    static void Failure(const std::string& what) { std::cerr << "portway-host: " << what << "\n"; }
     bool Step(const char* what, bool result) {
         out_ << "  " << what << ": " << (result ? "true" : "false") << "\n";
         return result;
@@ -106,7 +108,7 @@ bool Demo::Run() {
     Section("request handler");
     std::unique_ptr<IHandler> handler = base_.GetGlobals().CreateHandler(1);
     if (!handler) {
-        out_ << "  the platform refused a request handler\n";
+        Failure("the platform refused a request handler");
         return false;
     }
     out_ << "  handler created\n";
@@ -146,7 +148,7 @@ bool Demo::Providers(IHandler& handler) {
     bool ok = true;
     for (uint32_t kind = 0; kind < 3; ++kind) {
         if (!handler.OpenBrowser(kind)) {
-            out_ << "  browser kind " << kind << ": the platform gave no browser\n";
+            Failure("browser kind " + std::to_string(kind) + ": the platform gave no browser");
             ok = false;
             continue;
         }
@@ -161,8 +163,8 @@ bool Demo::Providers(IHandler& handler) {
             continue;
         }
         if (!complete) {
-            out_ << "  browser kind " << kind
-                 << ": the provider list could not be read completely\n";
+            Failure("browser kind " + std::to_string(kind) +
+                    ": the provider list could not be read completely (see the diagnostics)");
             ok = false;
         }
         for (const RecordField& container : list.fields) {
@@ -190,7 +192,7 @@ bool Demo::Subscription(IHandler& handler) {
     CV::DH::ISubscription* subscription =
         handler.CreateSubscription(kDemoTopic, kRuntimeInformationKind, kSubscriptionValue);
     if (subscription == nullptr) {
-        out_ << "  the platform refused the subscription\n";
+        Failure("the platform refused the subscription");
         return false;
     }
     bool ok = true;
@@ -208,7 +210,8 @@ bool Demo::Subscription(IHandler& handler) {
                 const bool complete = ReadRecord(reader, "RuntimeInformation", record);
                 PrintRecord(out_, record, 2);
                 if (!complete) {
-                    out_ << "    (could not be read completely: see the diagnostics above)\n";
+                    Failure("payload " + std::to_string(payloads) +
+                            " could not be read completely (see the diagnostics)");
                     ok = false;
                 }
                 return complete;
@@ -225,7 +228,7 @@ bool Demo::UserInformation(IHandler& handler) {
     const IdsSessionArgs ids{L"portway-host", L"operator", L"demo"};
     std::unique_ptr<CV::PW::IIdsUserAdmin> admin = handler.CreateUserAdmin(ids);
     if (!admin) {
-        out_ << "  the platform refused the identity session\n";
+        Failure("the platform refused the identity session");
         return false;
     }
     const std::string account = "operator";
@@ -242,7 +245,7 @@ bool Demo::UserInformation(IHandler& handler) {
         complete = true;
     } else {
         PrintRecord(out_, user, 1);
-        if (!complete) out_ << "  (could not be read completely)\n";
+        if (!complete) Failure("the user information could not be read completely");
     }
     Step("ValidateUserPassword", admin->ValidateUserPassword(request));
     Step("DestroyIDSSession", handler.DestroyIDSSession());
@@ -278,10 +281,12 @@ void Demo::TextMapping(const RecordNode& user) {
 }  // namespace
 
 int RunDemo(std::ostream& out, const std::string& modulePath, const std::string& scenarioDir) {
-    if (!scenarioDir.empty() && !IsReadableFolder(scenarioDir)) {
-        std::cerr << "portway-host: cannot read the scenario folder " << scenarioDir << ": "
-                  << std::strerror(errno) << "\n";
-        return kExitUnreadable;
+    if (!scenarioDir.empty()) {
+        if (const std::string problem = FolderProblem(scenarioDir); !problem.empty()) {
+            std::cerr << "portway-host: cannot read the scenario folder " << scenarioDir << ": "
+                      << problem << "\n";
+            return kExitUnreadable;
+        }
     }
     Session session(out);
     const uint32_t first = scenarioDir.empty() ? 0 : kScenarioDirectoryArgument;

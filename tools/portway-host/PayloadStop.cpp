@@ -42,8 +42,8 @@ bool BinaryWalk::Take(size_t count, const std::string& path, const char* what) {
     if (count > Left()) {
         return Fail(path, true,
                     std::string("the input ended early: ") + what + " needs " +
-                        std::to_string(count) + " bytes, the input has " +
-                        std::to_string(Left()) + " more");
+                        std::to_string(count) + " bytes, the input has " + std::to_string(Left()) +
+                        " more");
     }
     at_ += count;
     return true;
@@ -74,20 +74,33 @@ bool BinaryWalk::Text(size_t unitSize, const std::string& path, const char* what
 
 bool BinaryWalk::Scalar(const PropertyValue& value, const std::string& path) {
     switch (value.index()) {
-    case 0: return Take(1, path, "a bool");
-    case 1: return Take(2, path, "an int16");
-    case 2: return Take(4, path, "an int32");
-    case 3: return Take(8, path, "an int64");
-    case 4: return Take(1, path, "a uint8");
-    case 5: return Take(2, path, "a uint16");
-    case 6: return Take(4, path, "a uint32");
-    case 7: return Take(8, path, "a uint64");
-    case 8: return Take(4, path, "a float");
-    case 9: return Take(8, path, "a double");
-    case 10: return Text(1, path, "a narrow string");
-    case 11: return Text(2, path, "a wide string");
-    default:
-        return Fail(path, false, "a date/time or GUID field cannot be carried by a binary vector");
+        case 0:
+            return Take(1, path, "a bool");
+        case 1:
+            return Take(2, path, "an int16");
+        case 2:
+            return Take(4, path, "an int32");
+        case 3:
+            return Take(8, path, "an int64");
+        case 4:
+            return Take(1, path, "a uint8");
+        case 5:
+            return Take(2, path, "a uint16");
+        case 6:
+            return Take(4, path, "a uint32");
+        case 7:
+            return Take(8, path, "a uint64");
+        case 8:
+            return Take(4, path, "a float");
+        case 9:
+            return Take(8, path, "a double");
+        case 10:
+            return Text(1, path, "a narrow string");
+        case 11:
+            return Text(2, path, "a wide string");
+        default:
+            return Fail(path, false,
+                        "a date/time or GUID field cannot be carried by a binary vector");
     }
 }
 
