@@ -202,6 +202,27 @@ TEST_F(PortwayHostTest, ScenarioFolderThatIsNotLoadedEndsWithItsReason) {
     }
 }
 
+// Columns are padded by display width: a CJK character or an emoji takes two columns, a
+// combining mark none.
+TEST_F(PortwayHostTest, ProviderTableAlignsWideCharactersAndEmoji) {
+    auto provider = [](const std::u16string& name, const std::u16string& version) {
+        return Wide(u"DH") + Wide(u"i") + std::string(1, '\x01') + Wide(name) + Wide(version);
+    };
+    WriteFile(dir_ / "wide" / "providers-0.bin",
+              Count(4) + provider(u"\u6771\u4EAC\u30C7\u30FC\u30BF\u30CF\u30D6", u"1") +
+                  provider(u"\U0001F642 Smile", u"2") + provider(u"Cafe\u0301", u"3") +
+                  provider(u"Plain", u""));
+    const HostRun run = Host("demo --scenario " + PathOf("wide"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.out,
+                HasSubstr("  Browser       Type  InstanceID  IsOnline  ProviderName    Version\n"
+                          "  data hub (#)  DH    i           true      \u6771\u4EAC\u30C7\u30FC"
+                          "\u30BF\u30CF\u30D6  1\n"
+                          "  data hub (#)  DH    i           true      \U0001F642 Smile        2\n"
+                          "  data hub (#)  DH    i           true      Cafe\u0301            3\n"
+                          "  data hub (#)  DH    i           true      Plain\n"));
+}
+
 TEST_F(PortwayHostTest, DecodePrintsEachKindWithItsNestedParts) {
     WriteFile(dir_ / "runtime.json", kEnvelope);
     WriteFile(dir_ / "user.bin", Wide(u"jk") + Wide(u"Windows") + Wide(u"J\u00FCrgen") + Count(2) +

@@ -44,12 +44,7 @@ std::string Unquoted(const std::string& text) {
     return text;
 }
 
-size_t DisplayWidth(const std::string& utf8) {
-    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
+// Columns padded by display width, so that wide characters and emoji keep them aligned.
 void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
     std::vector<size_t> widths;
     for (const auto& row : rows) {
@@ -59,12 +54,14 @@ void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
         }
     }
     for (const auto& row : rows) {
-        out << "  ";
+        std::string line = "  ";
         for (size_t c = 0; c < row.size(); ++c) {
-            out << row[c];
-            if (c + 1 < row.size()) out << std::string(widths[c] - DisplayWidth(row[c]) + 2, ' ');
+            line += row[c];
+            if (c + 1 < row.size()) line += std::string(widths[c] - DisplayWidth(row[c]) + 2, ' ');
         }
-        out << "\n";
+        // An empty last cell leaves no padding behind.
+        line.erase(line.find_last_not_of(' ') + 1);
+        out << line << "\n";
     }
 }
 
