@@ -45,17 +45,23 @@ install(FILES ${PROJECT_BINARY_DIR}/portway.pc DESTINATION ${CMAKE_INSTALL_LIBDI
 # (the last two compressed as Debian wants them, without a time stamp).
 if(NOT WIN32)
   find_program(PORTWAY_GZIP gzip REQUIRED)
-  set(portway_doc_gz ${PROJECT_BINARY_DIR}/doc/changelog.gz ${PROJECT_BINARY_DIR}/doc/portway-host.1.gz)
-  add_custom_command(OUTPUT ${portway_doc_gz}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
-    COMMAND sh -c "'${PORTWAY_GZIP}' -9n -c '${PROJECT_SOURCE_DIR}/cmake/debian/changelog' >'${PROJECT_BINARY_DIR}/doc/changelog.gz'"
-    COMMAND sh -c "'${PORTWAY_GZIP}' -9n -c '${PROJECT_SOURCE_DIR}/docs/portway-host.1' >'${PROJECT_BINARY_DIR}/doc/portway-host.1.gz'"
-    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${PROJECT_SOURCE_DIR}/docs/portway-host.1
-    VERBATIM)
+  set(portway_doc_gz)
+  foreach(source IN ITEMS cmake/debian/changelog docs/portway-host.1 docs/stratum-scenario-dump.1)
+    get_filename_component(name ${source} NAME)
+    set(gz ${PROJECT_BINARY_DIR}/doc/${name}.gz)
+    add_custom_command(OUTPUT ${gz}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+      COMMAND sh -c "'${PORTWAY_GZIP}' -9n -c '${PROJECT_SOURCE_DIR}/${source}' >'${gz}'"
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+      VERBATIM)
+    list(APPEND portway_doc_gz ${gz})
+  endforeach()
   add_custom_target(portway_package_docs ALL DEPENDS ${portway_doc_gz})
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/portway)
-  install(FILES ${PROJECT_BINARY_DIR}/doc/portway-host.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/portway-host.1.gz
+                ${PROJECT_BINARY_DIR}/doc/stratum-scenario-dump.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 set(CPACK_PACKAGE_NAME portway)
