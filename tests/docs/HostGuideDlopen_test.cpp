@@ -22,6 +22,11 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// The guide's host unloads the module at the end. Under LeakSanitizer an unloaded library takes
+// the roots of its never-deleted statics (the platform library's state) with it, and they would
+// be reported as leaks; one extra reference that is never closed keeps the module mapped.
+[[maybe_unused]] void* const kModulePin = dlopen(PORTWAY_MODULE_PATH, RTLD_NOW | RTLD_NODELETE);
+
 std::vector<uint8_t> AsBytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
