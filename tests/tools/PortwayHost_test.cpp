@@ -357,6 +357,19 @@ TEST_F(PortwayHostTest, DecodeSaysWhereAndWhyReadingStopped) {
     }
 }
 
+// A binary vector read in full with bytes left over is most often a file of another kind.
+TEST_F(PortwayHostTest, DecodeNotesBytesLeftAfterTheRecord) {
+    // An empty provider list followed by the bytes of a provider: read in full, bytes over.
+    WriteFile(dir_ / "list.bin", Count(0) + Wide(u"x") + Wide(u"y") + std::string(1, '\x01') +
+                                     Wide(u"z") + Wide(u"1"));
+    const HostRun asList = Host("decode --kind 2 " + PathOf("list.bin"));
+    EXPECT_EQ(asList.exitCode, 0) << asList.output;
+    EXPECT_THAT(asList.err, HasSubstr("portway-host: note: the record ends at byte 8 of 49; the 41 "
+                                      "bytes after it were not read (is the kind right?)"));
+    WriteFile(dir_ / "exact.bin", Count(0));
+    EXPECT_THAT(Host("decode --kind 2 " + PathOf("exact.bin")).err, Not(HasSubstr("note:")));
+}
+
 // The module reads a text that is no GUID as an empty GUID and goes on; the listing marks it.
 TEST_F(PortwayHostTest, DecodeMarksAnInvalidGuidReadAsEmpty) {
     std::string payload = kEnvelope;

@@ -169,7 +169,21 @@ int RunDecode(std::ostream& out, const std::string& modulePath, const std::strin
     const unsigned reportsBefore = session.Output().GetMessageCount();
     const bool complete = ReadRecord(*reader, KindName(kind), record);
     PrintRecord(out, record, 1);
-    if (complete) return kExitOk;
+    if (complete) {
+        // A binary vector read in full may still leave bytes over: most often the file is of
+        // another kind.
+        if (IsBinaryKind(kind)) {
+            std::unique_ptr<CV::IConverter> walker =
+                session.Base().GetConverterFactory().CreateConverter(kind, true);
+            const PayloadStop layout = walker ? FindBinaryStop(*walker, bytes) : PayloadStop{};
+            if (!layout.found && layout.end < bytes.size()) {
+                std::cerr << "portway-host: note: the record ends at byte " << layout.end << " of "
+                          << bytes.size() << "; the " << bytes.size() - layout.end
+                          << " bytes after it were not read (is the kind right?)\n";
+            }
+        }
+        return kExitOk;
+    }
 
     const bool reported = session.Output().GetMessageCount() > reportsBefore;
     std::cerr << "portway-host: the payload could not be read completely as kind " << kind

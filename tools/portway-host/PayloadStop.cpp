@@ -19,12 +19,13 @@ public:
     explicit BinaryWalk(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
 
     bool Object(CV::IConverter& converter, const std::string& path);
+    size_t Offset() const { return at_; }
     PayloadStop stop;
 
 private:
     size_t Left() const { return bytes_.size() - at_; }
     bool Fail(const std::string& path, bool ended, const std::string& reason) {
-        stop = {true, at_, path, ended, reason};
+        stop = {true, at_, path, ended, reason, 0};
         return false;
     }
     bool Take(size_t count, const std::string& path, const char* what);
@@ -159,7 +160,7 @@ private:
     }
     bool Fail(const std::string& expected) {
         if (AtEnd()) {
-            stop = {true, at_, path_, true, "the input ended early: awaiting " + expected};
+            stop = {true, at_, path_, true, "the input ended early: awaiting " + expected, 0};
         } else {
             char shown[16];
             const auto byte = static_cast<unsigned char>(Peek());
@@ -168,9 +169,13 @@ private:
             } else {
                 std::snprintf(shown, sizeof shown, "byte 0x%02x", byte);
             }
-            stop = {true, at_, path_, false,
-                    std::string("the bytes do not match: ") + shown + " where " + expected +
-                        " belongs"};
+            stop = {
+                true,
+                at_,
+                path_,
+                false,
+                std::string("the bytes do not match: ") + shown + " where " + expected + " belongs",
+                0};
         }
         return false;
     }
@@ -314,7 +319,7 @@ size_t FirstNonSpace(const std::vector<uint8_t>& bytes) {
 
 PayloadStop FindBinaryStop(CV::IConverter& reader, const std::vector<uint8_t>& bytes) {
     BinaryWalk walk(bytes);
-    walk.Object(reader, "");
+    if (walk.Object(reader, "")) walk.stop.end = walk.Offset();
     return walk.stop;
 }
 

@@ -18,6 +18,7 @@ struct PayloadStop {
     std::string path;         // e.g. Container[2].ProviderName, Content.Archives[1]
     bool endedEarly = false;  // the input ended; otherwise the bytes do not match
     std::string reason;
+    size_t end = 0;  // not found: where the record ends by the layout
 };
 
 // Walks a binary vector by the reader's record: its field order and alternatives, its
