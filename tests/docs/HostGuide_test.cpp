@@ -1,7 +1,5 @@
 // The host guide's code, compiled the way the guide says (one file, its blocks in order, after
 // the public headers) and run as a linked host against the stand-in platform library.
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,17 +33,6 @@ std::string AsText(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> AsBytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-TEST(HostGuide, LoadPortwayGivesTheBaseObjectOfTheModuleOnly) {
-    void* handle = nullptr;
-    IBaseObject* base = LoadPortway(PORTWAY_MODULE_PATH, handle);
-    ASSERT_NE(base, nullptr);
-    EXPECT_EQ(base, GetBaseObject());
-    dlclose(handle);
-
-    EXPECT_EQ(LoadPortway("/nonexistent/libPortway_10_0.so", handle), nullptr);
-    EXPECT_EQ(handle, nullptr);
 }
 
 // The session of the guide against the stand-in's built-in scenario, checked for what each

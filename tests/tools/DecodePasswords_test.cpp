@@ -61,7 +61,7 @@ TEST_F(DecodePasswordsTest, PasswordsStayHiddenWhenTheReadFails) {
         const tools_test::ToolRun run = Decode(c.bytes);
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
         EXPECT_THAT(run.out, HasSubstr(c.shown));
-        EXPECT_THAT(run.out, HasSubstr("could not be read completely"));
+        EXPECT_THAT(run.err, HasSubstr("could not be read completely"));
         EXPECT_THAT(run.out + run.err, Not(HasSubstr("geheim1")));
         EXPECT_THAT(run.out + run.err, Not(HasSubstr("\"g")));
     }
