@@ -25,7 +25,11 @@ size_t CharacterCount(const std::wstring& text) {
 
 std::string PasswordLengthText(const std::wstring& password) {
     const size_t count = CharacterCount(password);
-    return "(" + std::to_string(count) + (count == 1 ? " character)" : " characters)");
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on the chained operator+ form.
+    std::string text = "(";
+    text += std::to_string(count);
+    text += count == 1 ? " character)" : " characters)";
+    return text;
 }
 
 }  // namespace host
