@@ -17,14 +17,13 @@
 #include <stratum/StratumControl.h>
 
 #include "host/Globals.h"
+#include "host/HostFixture.h"
 
 namespace {
 
 using stratum::PayloadAnswer;
-
-std::vector<uint8_t> BytesOf(const std::string& text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
+using test::BytesOf;
+using test::ReadRuntimeName;
 
 std::string Envelope(const std::string& name) {
     return R"({"PackageVersion":1,"CreationTimestamp":"2024-01-02T03:04:05.0000000Z",)"
@@ -38,19 +37,6 @@ PayloadAnswer Payload(const std::string& name) {
     return PayloadAnswer{std::vector<uint8_t>{'a', 0}, BytesOf(Envelope(name)), {}};
 }
 
-// "Name" of a runtime-information record (kind 3) with its nested parts passed over; false
-// when reading failed.
-bool ReadName(CV::IConverter& info, std::wstring& name) {
-    PropertyList& record = info.GetProperties();
-    for (const size_t hook : {1, 3, 4}) {
-        std::get<std::function<bool()>>(record.at(hook)) = [] { return true; };
-    }
-    const bool read = info.BeginObject("RuntimeInformation", 0) && info.ReadProperties(record);
-    name = std::get<std::wstring>(record.at(0));
-    info.EndObject();
-    return read;
-}
-
 // A stream that still refers to bytes: the platform buffer it was last handed.
 bool HoldsBytes(CV::IInputStream& stream) {
     const CV::IInputStreamBuffer* buffer = stream.GetBuffer();
@@ -61,10 +47,10 @@ bool HoldsBytes(CV::IConverter& converter) {
     return HoldsBytes(*converter.GetInputStream());
 }
 
-class HostMisuseTest : public ::testing::Test {
+class HostMisuseTest : public test::StandInTest {
 protected:
     void SetUp() override {
-        stratum::Reset();
+        test::StandInTest::SetUp();
         handler_ = GlobalsInstance().CreateHandler(0);
         ASSERT_NE(handler_, nullptr);
         ASSERT_TRUE(handler_->CreateDHSession({}));
@@ -72,7 +58,7 @@ protected:
     void TearDown() override {
         handler_.reset();
         ExpectBalanced();
-        stratum::Reset();
+        test::StandInTest::TearDown();
     }
 
     CV::DH::ISubscription* Subscribe(std::vector<PayloadAnswer> queue) {
@@ -86,11 +72,7 @@ protected:
 
     // Every buffer released exactly once, no platform handle used after its release.
     static void ExpectBalanced() {
-        const stratum::BufferStats buffers = stratum::Buffers();
-        EXPECT_TRUE(stratum::AllBuffersReleasedOnce());
-        EXPECT_EQ(buffers.live, 0u);
-        EXPECT_EQ(buffers.doubleReleases, 0u);
-        EXPECT_EQ(buffers.unknownReleases, 0u);
+        ExpectBuffersBalanced();
         EXPECT_EQ(stratum::Handles().unknownUses, 0u);
     }
 
@@ -126,7 +108,7 @@ TEST_F(HostMisuseTest, DestroyingTheSubscriptionInsideItsCallbackStopsTheDrain) 
             c.destroy(handler_, subscription);
             // The reader stays usable until the callback returns.
             std::wstring name;
-            EXPECT_TRUE(ReadName(reader, name));
+            EXPECT_TRUE(ReadRuntimeName(reader, name));
             names.push_back(name);
             return true;
         }));
@@ -151,7 +133,7 @@ TEST_F(HostMisuseTest, APollFromInsideTheCallbackFailsWithoutAskingThePlatform) 
         EXPECT_EQ(Polls(), polls);
         // The outer payload is still there to read.
         std::wstring name;
-        EXPECT_TRUE(ReadName(reader, name));
+        EXPECT_TRUE(ReadRuntimeName(reader, name));
         names.push_back(name);
         return true;
     }));
@@ -177,7 +159,7 @@ TEST_F(HostMisuseTest, AReaderKeptPastItsCallbackNoLongerReachesTheBytes) {
     EXPECT_FALSE(HoldsBytes(*kept));
     EXPECT_FALSE(HoldsBytes(*permissions));
     std::wstring name;
-    EXPECT_FALSE(ReadName(*kept, name));
+    EXPECT_FALSE(ReadRuntimeName(*kept, name));
     EXPECT_EQ(name, L"");
     EXPECT_FALSE(permissions->BeginObject("VariablePermission", 0) &&
                  permissions->ReadProperties(permissions->GetProperties()));
@@ -185,7 +167,7 @@ TEST_F(HostMisuseTest, AReaderKeptPastItsCallbackNoLongerReachesTheBytes) {
     // The next payload reads as usual through the same reader.
     stratum::AppendPayload("subscription#1", Payload("second"));
     EXPECT_TRUE(subscription->FetchPayloads([&](CV::IConverter& reader, const uint8_t*) {
-        EXPECT_TRUE(ReadName(reader, name));
+        EXPECT_TRUE(ReadRuntimeName(reader, name));
         return true;
     }));
     EXPECT_EQ(name, L"second");
@@ -227,7 +209,7 @@ TEST_F(HostMisuseTest, OneBufferHandedOutAsBothIsReleasedOnce) {
     std::vector<std::wstring> names;
     EXPECT_TRUE(subscription->FetchPayloads([&](CV::IConverter& reader, const uint8_t*) {
         std::wstring name;
-        EXPECT_TRUE(ReadName(reader, name));
+        EXPECT_TRUE(ReadRuntimeName(reader, name));
         names.push_back(name);
         return true;
     }));
