@@ -6,6 +6,8 @@
 #                        the whole test suite, then every fuzz target over its corpus and for a
 #                        short bounded run (PORTWAY_FUZZ_SECONDS, default 30)
 #   ./portway.sh memcheck  the test suite under valgrind (no error, no leak)
+#   ./portway.sh tsan    Clang build under ThreadSanitizer of the suite that uses the module from
+#                        many threads at once (handlers, converters, globals, diagnostics)
 #   ./portway.sh install-check  install into a temporary prefix, build examples/host against the
 #                        installed package, run it there, and build the Debian package and its
 #                        debug symbols from a Release build into build-release/package/
@@ -165,6 +167,16 @@ tidy)
         xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*' 2>/dev/null
     echo "portway: clang-tidy is clean"
     ;;
+tsan)
+    install_missing "${packages[@]}" clang libclang-rt-14-dev
+    build=${PORTWAY_TSAN_BUILD_DIR:-$here/build-tsan}
+    CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DPORTWAY_SANITIZE=thread -DPORTWAY_WERROR=ON >/dev/null
+    # Only the threaded suite and what it links: the rest runs in the other jobs.
+    cmake --build "$build" -j "$jobs" --target tests_host_threads
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$build/bin/tests_host_threads" \
+        --gtest_repeat=5 --gtest_brief=1
+    ;;
 memcheck)
     install_missing "${packages[@]}" valgrind
     configure_and_build
@@ -184,7 +196,7 @@ memcheck)
     done
     ;;
 *)
-    echo "usage: $0 run [host arguments] | test | sanitize | memcheck | install-check | tidy" >&2
+    echo "usage: $0 run [host arguments] | test | sanitize | memcheck | tsan | install-check | tidy" >&2
     exit 2
     ;;
 esac

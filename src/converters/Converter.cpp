@@ -28,7 +28,7 @@ private:
 };
 
 // Each stream and its embedded buffer come from one allocation.
-std::shared_ptr<CV::IInputStream> MakeInputStream(uint32_t format) {
+std::shared_ptr<CInputStreamBase> MakeInputStream(uint32_t format) {
     switch (format) {
         case 0:
         case 1:
@@ -64,14 +64,17 @@ std::shared_ptr<CV::IOutputStream> MakeOutputStream(uint32_t format) {
 
 CConverter::CConverter(uint32_t format, bool input) {
     if (input) {
-        input_ = MakeInputStream(format);
+        std::shared_ptr<CInputStreamBase> stream = MakeInputStream(format);
+        ownInput_ = stream.get();
+        input_ = std::move(stream);
     } else {
         output_ = MakeOutputStream(format);
     }
 }
 
 CConverter::CConverter(const CConverter& parent)
-    : CV::IConverter(), output_(parent.output_), input_(parent.input_) {}
+    : CV::IConverter(), output_(parent.output_), input_(parent.input_),
+      ownInput_(parent.ownInput_) {}
 
 CConverter::~CConverter() = default;
 
@@ -191,6 +194,12 @@ void CConverter::WriteElement(uint32_t, const ElementValue&) {}
 
 bool CConverter::ReadElement(uint32_t, ElementValue&) {
     return false;
+}
+
+bool CConverter::LoadPayload(const DataSpan& payload) {
+    if (ownInput_ == nullptr || ownInput_ != input_.get()) return false;
+    ownInput_->BeginPayload(payload);
+    return true;
 }
 
 CPayloadConverter::CPayloadConverter(uint32_t format, bool input) : CConverter(format, input) {}

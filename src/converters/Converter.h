@@ -9,8 +9,11 @@
 #include <memory>
 
 #include <portway/Converter.h>
+#include <portway/DataSpan.h>
 #include <portway/Property.h>
 #include <portway/Stream.h>
+
+class CInputStreamBase;
 
 // Stream formats: 0 and 1 binary vector, 2 JSON, 3 URL-encoded, 4 payload envelope; any other
 // number gives a converter without a stream.
@@ -52,10 +55,20 @@ public:
     void WriteElement(uint32_t index, const ElementValue& element) override;     // nothing
     bool ReadElement(uint32_t index, ElementValue& element) override;            // false
 
+    // The module's entry for a new payload: the reader's stream (shared with its sub-converters)
+    // reads payload from its top level on. The same converter and record serve every payload.
+    // An empty span detaches the stream from bytes about to be released, so that a read after
+    // that fails instead of reaching them. False for a converter without a stream of its own.
+    bool LoadPayload(const DataSpan& payload);
+
 protected:
     std::shared_ptr<CV::IOutputStream> output_;  // set for a writer
     std::shared_ptr<CV::IInputStream> input_;    // set for a reader
     PropertyList record_;
+
+private:
+    // input_ as the module's own stream, while input_ is still the stream made for the format.
+    CInputStreamBase* ownInput_ = nullptr;
 };
 
 // Built with format 4 by the factory; only its derived classes are ever made.

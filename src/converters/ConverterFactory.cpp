@@ -43,6 +43,10 @@ CConverterFactory gFactory;
 }  // namespace
 
 std::unique_ptr<CV::IConverter> CConverterFactory::CreateConverter(uint32_t kind, bool input) {
+    return Create(kind, input);
+}
+
+std::unique_ptr<CConverter> CConverterFactory::Create(uint32_t kind, bool input) {
     std::unique_ptr<CConverter> converter = Build(kind, input);
     if (converter) converter->InitProperties();
     return converter;

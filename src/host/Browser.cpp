@@ -5,6 +5,7 @@
 #include <stratum/Stratum.h>
 
 #include "converters/ProviderConverters.h"
+#include "host/LoadedPayload.h"
 #include "host/PlatformBuffer.h"
 
 CBrowser::CBrowser(void* handler, const wchar_t* kindName)
@@ -30,7 +31,7 @@ bool CBrowser::GetProviders(std::function<bool(CV::IConverter&)> reader) {
 
     DH::CConvProviders providers(0, true);  // binary vector reader
     providers.InitProperties();
-    providers.GetInputStream()->GetBuffer()->SetData(DataSpan{buffer, size});
+    const LoadedPayload loaded(providers, DataSpan{buffer, size});
     // An empty callback throws std::bad_function_call here, after which the buffer is released.
     return reader(providers);
 }

@@ -92,7 +92,7 @@ CV::DH::ISubscription* CHandler::CreateSubscription(const std::string& topic,
     if (handler_ != nullptr) {
         subscription->SetLibrarySubscription(::CreateSubscription(handler_, topic.c_str(), value));
     }
-    subscription->SetConverter(ConverterFactoryInstance().CreateConverter(converterKind, true));
+    subscription->SetConverter(ConverterFactoryInstance().Create(converterKind, true));
     if (!subscription->IsValid()) return nullptr;
     CV::DH::ISubscription* const created = subscription.get();
     subscriptions_.push_back(std::move(subscription));

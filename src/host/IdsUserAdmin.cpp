@@ -3,6 +3,7 @@
 #include <stratum/Stratum.h>
 
 #include "converters/IdentityConverters.h"
+#include "host/LoadedPayload.h"
 #include "host/PlatformBuffer.h"
 
 namespace CV::PW {
@@ -18,7 +19,7 @@ bool IdsUserAdmin::GetUserData(const std::vector<uint8_t>& request,
 
     IDS::CConvUserInfoData userInfo(0, true);  // binary vector reader
     userInfo.InitProperties();
-    userInfo.GetInputStream()->GetBuffer()->SetData(DataSpan{buffer, size});
+    const LoadedPayload loaded(userInfo, DataSpan{buffer, size});
     // An empty callback throws std::bad_function_call here, after which the buffer is released.
     return reader(userInfo);
 }

@@ -1,32 +1,33 @@
 #include "host/Subscription.h"
 
-#include <memory>
+#include <utility>
 
 #include <stratum/Stratum.h>
 
+#include "host/LoadedPayload.h"
 #include "host/PlatformBuffer.h"
-#include "serializer/BinaryVector.h"
-#include "serializer/JsonInputStream.h"
 
 namespace CV::DH {
 
-namespace {
-
-// A callback that threw (or returned) half way through its payload leaves the shared reader's
-// stream inside that payload: objects still open, the old document or collection frames still
-// held. Each payload is read from its own top level, so that state goes before the next one.
-void Restart(CV::IInputStream& input) {
-    if (auto* json = dynamic_cast<CJsonInputStream*>(&input)) {
-        json->Restart();
-    } else if (auto* binary = dynamic_cast<CBinaryVectorInput*>(&input)) {
-        binary->Restart();
-    }
+// GCC cannot see that the destructor takes the address back out of the subscription (or that the
+// subscription is gone by then).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+CSubscription::Drain::Drain(Drain*& slot) : slot_(&slot) {
+    slot = this;
 }
-
-}  // namespace
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 CSubscription::~CSubscription() {
     if (subscription_ != nullptr) ::DestroySubscription(subscription_);
+    if (drain_ != nullptr) {
+        // Destroyed from inside its own callback: the running drain still holds the reader.
+        drain_->Orphan(std::move(converter_));
+    }
     converter_.reset();
 }
 
@@ -37,22 +38,28 @@ bool CSubscription::IsValid() {
 bool CSubscription::FetchPayloads(
     std::function<bool(CV::IConverter& reader, const uint8_t* accompanying)> callback) {
     if (subscription_ == nullptr || converter_ == nullptr || !callback) return false;
+    // A poll from inside this subscription's own callback: the outer one is on a payload.
+    if (drain_ != nullptr) return false;
+    // Declared first, so that it outlives everything below, the reader it may adopt included.
+    const Drain drain(drain_);
+
+    CConverter& reader = *converter_;  // kept alive by drain.orphan if the host destroys us
     bool delivered = false;
-    for (;;) {
+    while (!drain.SubscriptionDestroyed()) {
         uint8_t* accompanying = nullptr;
         uint8_t* payload = nullptr;
         const size_t size = ::GetPayloadFromSubscription(subscription_, &accompanying, &payload);
         // Released in reverse order of declaration: the accompanying buffer first, then the
-        // payload, after the callback and also when it throws.
+        // payload, after the callback and also when it throws. A platform that hands out one
+        // buffer as both gets it back once.
         const PlatformBuffer releasePayload(payload);
-        const PlatformBuffer releaseAccompanying(accompanying);
-        const std::shared_ptr<CV::IInputStream> input = converter_->GetInputStream();
-        if (size != 0 && accompanying != nullptr && payload != nullptr && input != nullptr) {
-            // The same converter and record serve every payload; only the bytes change.
-            Restart(*input);
-            input->GetBuffer()->SetData(DataSpan{payload, size});
-            callback(*converter_, accompanying);  // its result does not stop the drain
-            delivered = true;
+        const PlatformBuffer releaseAccompanying(accompanying != payload ? accompanying : nullptr);
+        if (size != 0 && accompanying != nullptr && payload != nullptr) {
+            const LoadedPayload loaded(reader, DataSpan{payload, size});
+            if (loaded.IsLoaded()) {
+                callback(reader, accompanying);  // its result does not stop the drain
+                delivered = true;
+            }
         }
         if (size == 0) break;
     }

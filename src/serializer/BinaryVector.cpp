@@ -240,21 +240,9 @@ void WriteWide(CV::IOutputStreamBuffer& buffer, const std::wstring& value) {
 
 // ---- CBinaryVectorInput -------------------------------------------------------------------
 
-CBinaryVectorInput::CBinaryVectorInput() : buffer_(&embedded_) {}
+CBinaryVectorInput::CBinaryVectorInput() = default;
 
 CBinaryVectorInput::~CBinaryVectorInput() = default;
-
-void CBinaryVectorInput::SetBuffer(CV::IInputStreamBuffer* buffer) {
-    buffer_ = buffer != nullptr ? buffer : &embedded_;
-}
-
-CV::IInputStreamBuffer* CBinaryVectorInput::GetBuffer() {
-    return buffer_;
-}
-
-size_t CBinaryVectorInput::SetData(const DataSpan& data) {
-    return buffer_->SetData(data);
-}
 
 bool CBinaryVectorInput::BeginObject(const char*, uint32_t& version) {
     version = 0;
@@ -283,10 +271,6 @@ bool CBinaryVectorInput::End(size_t) {
         if (--frame.depth == 0) --frame.remaining;
     }
     return true;
-}
-
-CInputStreamBuffer* CBinaryVectorInput::Direct() {
-    return buffer_ == &embedded_ ? &embedded_ : nullptr;
 }
 
 size_t CBinaryVectorInput::Remaining() const {

@@ -11,6 +11,7 @@
 
 #include <portway/Stream.h>
 
+#include "serializer/InputStreamBase.h"
 #include "serializer/StreamBuffers.h"
 
 // One open collection. Only elements that are objects are counted: an element is complete when
@@ -24,17 +25,13 @@ struct BinaryVectorFrame {
 // Reads in place from the buffer in use. A failed read leaves the position before the failing
 // part; a length prefix already read stays consumed. Every length is checked against the bytes
 // that remain before anything is allocated.
-class CBinaryVectorInput : public CV::IInputStream {
+class CBinaryVectorInput : public CInputStreamBase {
 public:
     CBinaryVectorInput();
     ~CBinaryVectorInput() override;
 
     CBinaryVectorInput(const CBinaryVectorInput&) = delete;
     CBinaryVectorInput& operator=(const CBinaryVectorInput&) = delete;
-
-    void SetBuffer(CV::IInputStreamBuffer* buffer) override;  // null: the embedded buffer
-    CV::IInputStreamBuffer* GetBuffer() override;
-    size_t SetData(const DataSpan& data) override;
 
     bool BeginObject(const char* name, uint32_t& version) override;  // version is always 0
     bool BeginCollection(const char* name, size_t& count) override;
@@ -57,19 +54,15 @@ public:
     bool Read(const char* name, uint8_t& value) override;
     bool Read(const char* name, bool& value) override;
 
-    // Forgets every open collection, for a reader whose last payload was left half read (a
-    // host callback that threw): the next payload is then read from its top level.
-    void Restart() { frames_.clear(); }
+protected:
+    void LeaveAll() override { frames_.clear(); }
 
 private:
     bool ReadLength(uint64_t& length);
     size_t Remaining() const;
-    // The embedded buffer when it is the one in use (read without a virtual call), else null.
-    CInputStreamBuffer* Direct();
 
-    CInputStreamBuffer embedded_;
-    CV::IInputStreamBuffer* buffer_;        // never null
-    std::deque<BinaryVectorFrame> frames_;  // not emptied by new data, only by End
+    // Not emptied by SetData, only by End and BeginPayload.
+    std::deque<BinaryVectorFrame> frames_;
 };
 
 // Writes through the buffer in use; fails only through element counting (and memory).

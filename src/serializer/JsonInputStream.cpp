@@ -39,26 +39,9 @@ void ReportNoContainer(unsigned int line) {
 
 }  // namespace
 
-CJsonInputStream::CJsonInputStream() : buffer_(&embedded_) {}
+CJsonInputStream::CJsonInputStream() = default;
 
 CJsonInputStream::~CJsonInputStream() = default;
-
-void CJsonInputStream::SetBuffer(CV::IInputStreamBuffer* buffer) {
-    buffer_ = buffer != nullptr ? buffer : &embedded_;
-}
-
-CV::IInputStreamBuffer* CJsonInputStream::GetBuffer() {
-    return buffer_;
-}
-
-size_t CJsonInputStream::SetData(const DataSpan& data) {
-    return buffer_->SetData(data);
-}
-
-void CJsonInputStream::Restart() {
-    current_ = nullptr;
-    root_.reset();
-}
 
 CJsonValue* CJsonInputStream::FindValue(const char* name) {
     if (current_ != nullptr) return current_->FindItem(name);

@@ -13,23 +13,19 @@
 
 #include "json/JsonScanner.h"
 #include "json/JsonValue.h"
-#include "serializer/StreamBuffers.h"
+#include "serializer/InputStreamBase.h"
 
 // Every failure is reported (codes 0 to 3, plus the parse codes of the JSON reader) and leaves
 // the current level where it was; a failed read clears its output. Serialized data and the
 // tree refer to the buffer's bytes, which must stay alive and unchanged while the document is
 // read.
-class CJsonInputStream : public CV::IInputStream {
+class CJsonInputStream : public CInputStreamBase {
 public:
     CJsonInputStream();
     ~CJsonInputStream() override;
 
     CJsonInputStream(const CJsonInputStream&) = delete;
     CJsonInputStream& operator=(const CJsonInputStream&) = delete;
-
-    void SetBuffer(CV::IInputStreamBuffer* buffer) override;  // null: the embedded buffer
-    CV::IInputStreamBuffer* GetBuffer() override;
-    size_t SetData(const DataSpan& data) override;
 
     // With nothing open, both parse the buffer's text anew; BeginObject then enters the root
     // whatever its name, and BeginCollection fails, since the root is an object.
@@ -53,15 +49,14 @@ public:
     bool Read(const char* name, uint8_t& value) override;
     bool Read(const char* name, bool& value) override;
 
-    // Leaves whatever object or array is open and drops the document, for a reader whose last
-    // payload was left half read (a host callback that threw): the next top-level entry parses
-    // the buffer's text anew.
-    virtual void Restart();
-
     // The type name code 3 shows for a failed date/time read.
     static constexpr const wchar_t* kDateTimeTypeName = L"BM::CDateTime";
 
 protected:
+    // Leaves whatever object or array is open; the next top-level entry parses the buffer's
+    // text anew, into the storage of the document kept from the last one.
+    void LeaveAll() override { current_ = nullptr; }
+
     // The object or array names are resolved in; null while nothing is open.
     const CJsonValue* GetCurrent() const { return current_; }
 
@@ -72,8 +67,6 @@ private:
     template <typename T>
     bool ReadText(const char* name, T& value, const wchar_t* typeName);
 
-    CInputStreamBuffer embedded_;
-    CV::IInputStreamBuffer* buffer_;     // never null
     std::unique_ptr<CJsonObject> root_;  // the document of the last top-level entry, if it parsed
     CJsonValue* current_ = nullptr;      // null, an object or an array of root_'s tree
     // Kept between payloads, so that a poll reuses its work space and the document's storage.

@@ -52,8 +52,8 @@ bool CPayloadOutputStream::End(size_t count) {
 CPayloadInputStream::CPayloadInputStream() = default;
 CPayloadInputStream::~CPayloadInputStream() = default;
 
-void CPayloadInputStream::Restart() {
-    CJsonInputStream::Restart();
+void CPayloadInputStream::LeaveAll() {
+    CJsonInputStream::LeaveAll();
     depth_ = 0;
 }
 

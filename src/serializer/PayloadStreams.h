@@ -62,11 +62,12 @@ public:
     bool BeginCollection(const char* name, size_t& count) override;
     // Going from depth 1 to 0 climbs out of "Content" and the envelope. Always true.
     bool End(size_t count) override;
-    // Back outside any envelope: the next BeginObject reads a header again.
-    void Restart() override;
-
     // The header of the last envelope entered successfully.
     const CPayloadHeader& GetHeader() const { return header_; }
+
+protected:
+    // Back outside any envelope: the next BeginObject reads a header again.
+    void LeaveAll() override;
 
 private:
     CPayloadHeader header_;

@@ -102,21 +102,9 @@ bool IsPlain(unsigned char byte) {
 
 // ---- CURLEncodedInput ---------------------------------------------------------------------
 
-CURLEncodedInput::CURLEncodedInput() : buffer_(&embedded_) {}
+CURLEncodedInput::CURLEncodedInput() = default;
 
 CURLEncodedInput::~CURLEncodedInput() = default;
-
-void CURLEncodedInput::SetBuffer(CV::IInputStreamBuffer* buffer) {
-    buffer_ = buffer != nullptr ? buffer : &embedded_;
-}
-
-CV::IInputStreamBuffer* CURLEncodedInput::GetBuffer() {
-    return buffer_;
-}
-
-size_t CURLEncodedInput::SetData(const DataSpan& data) {
-    return buffer_->SetData(data);
-}
 
 bool CURLEncodedInput::BeginObject(const char*, uint32_t&) {
     if (buffer_->GetCurrent() <= buffer_->GetBegin()) return true;

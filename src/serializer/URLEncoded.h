@@ -10,22 +10,19 @@
 
 #include <portway/Stream.h>
 
+#include "serializer/InputStreamBase.h"
 #include "serializer/StreamBuffers.h"
 
 // Reports code 22 for an object begun after a value was read, code 23 for every collection.
 // Each read consumes one value and its "&"; past the last value every read sees empty text.
 // A failed read stores 0 (false for bool) and has consumed the text up to the failing byte.
-class CURLEncodedInput : public CV::IInputStream {
+class CURLEncodedInput : public CInputStreamBase {
 public:
     CURLEncodedInput();
     ~CURLEncodedInput() override;
 
     CURLEncodedInput(const CURLEncodedInput&) = delete;
     CURLEncodedInput& operator=(const CURLEncodedInput&) = delete;
-
-    void SetBuffer(CV::IInputStreamBuffer* buffer) override;  // null: the embedded buffer
-    CV::IInputStreamBuffer* GetBuffer() override;
-    size_t SetData(const DataSpan& data) override;
 
     bool BeginObject(const char* name, uint32_t& version) override;  // version is not set
     bool BeginCollection(const char* name, size_t& count) override;  // always false
@@ -54,9 +51,6 @@ private:
     int TakeHexDigit();
     bool ReadSigned(int64_t& value);
     bool ReadUnsigned(uint64_t& value);
-
-    CInputStreamBuffer embedded_;
-    CV::IInputStreamBuffer* buffer_;  // never null
 };
 
 // Reports code 22 for an object begun once output exists, code 23 for every collection.

@@ -3,12 +3,46 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STRATUM_POISON 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define STRATUM_POISON 1
+#endif
+#if defined(STRATUM_POISON)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace stratum {
+
+namespace {
+
+// What a released buffer holds without AddressSanitizer: no valid count, UTF-8 or JSON.
+constexpr unsigned char kReleasedPattern = 0xDB;
+
+}  // namespace
+
+void CBufferPool::Retire(Entry& entry) {
+    std::memset(entry.storage.get(), kReleasedPattern, entry.bytes);
+#if defined(STRATUM_POISON)
+    ASAN_POISON_MEMORY_REGION(entry.storage.get(), entry.bytes);
+#endif
+}
+
+void CBufferPool::Revive([[maybe_unused]] Entry& entry) {
+#if defined(STRATUM_POISON)
+    if (entry.released) ASAN_UNPOISON_MEMORY_REGION(entry.storage.get(), entry.bytes);
+#endif
+}
 
 void* CBufferPool::Allocate(size_t bytes) {
     Entry entry;
     entry.id = nextId_++;
-    entry.storage = std::make_unique<uint64_t[]>(bytes / sizeof(uint64_t) + 1);
+    const size_t words = bytes / sizeof(uint64_t) + 1;
+    entry.bytes = words * sizeof(uint64_t);
+    entry.storage = std::make_unique<uint64_t[]>(words);
     void* address = entry.storage.get();
     entries_[address] = std::move(entry);
     ++stats_.handedOut;
@@ -48,17 +82,21 @@ std::string CBufferPool::Release(const void* buffer) {
         return name;
     }
     entry.released = true;
+    Retire(entry);
     ++stats_.released;
     --stats_.live;
     retired_.push_back(buffer);
     if (retired_.size() > kRetiredKept) {
-        entries_.erase(retired_.front());
+        const auto oldest = entries_.find(retired_.front());
+        Revive(oldest->second);
+        entries_.erase(oldest);
         retired_.pop_front();
     }
     return name;
 }
 
 void CBufferPool::Clear() {
+    for (auto& [address, entry] : entries_) Revive(entry);
     entries_.clear();
     retired_.clear();
     nextId_ = 1;

@@ -1,6 +1,7 @@
 // The buffers the stand-in hands out, and the accounting of their release. Released buffers
 // stay allocated for a while, so that a second release of one is recognised as such instead of
-// hitting a reused address.
+// hitting a reused address; meanwhile they are unreadable (poisoned under AddressSanitizer) or
+// overwritten with a pattern, so that a read after release is an error or a wrong value.
 #pragma once
 
 #include <cstddef>
@@ -31,10 +32,14 @@ private:
     struct Entry {
         size_t id = 0;
         bool released = false;
+        size_t bytes = 0;                     // of storage
         std::unique_ptr<uint64_t[]> storage;  // uint64_t for an alignment that suits wchar_t
     };
 
     void* Allocate(size_t bytes);
+    // Makes a released buffer unreadable, and readable again just before it is freed.
+    static void Retire(Entry& entry);
+    static void Revive(Entry& entry);
 
     // Enough to catch a double release in any test; bounds the memory of long runs.
     static constexpr size_t kRetiredKept = 4096;

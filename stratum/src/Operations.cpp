@@ -294,6 +294,11 @@ size_t GetPayloadFromSubscription(void* subscription, uint8_t** accompanying, ui
     }
     const PayloadAnswer answer = std::move(object->queue.front());
     object->queue.pop_front();
+    if (answer.sameBuffer) {
+        const size_t count = Serve(state, {answer.payload, answer.count}, payload);
+        if (accompanying && payload) *accompanying = *payload;
+        return count;
+    }
     if (answer.accompanying && accompanying) {
         *accompanying =
             state.buffers.HandOut(answer.accompanying->data(), answer.accompanying->size());

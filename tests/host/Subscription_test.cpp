@@ -153,7 +153,7 @@ TEST_F(SubscriptionTest, WithoutBothPartsItIsInvalidAndPollsNothing) {
     CV::DH::CSubscription noConverter;
     noConverter.SetLibrarySubscription(::CreateSubscription(handler, "T", 0));
     CV::DH::CSubscription noLibrary;
-    noLibrary.SetConverter(ConverterFactoryInstance().CreateConverter(3, true));
+    noLibrary.SetConverter(ConverterFactoryInstance().Create(3, true));
     stratum::ClearCalls();
     for (CV::DH::CSubscription* s : {&noConverter, &noLibrary}) {
         EXPECT_FALSE(s->IsValid());
@@ -168,7 +168,7 @@ TEST_F(SubscriptionTest, DestructionReleasesTheLibrarySubscription) {
     {
         CV::DH::CSubscription subscription;
         subscription.SetLibrarySubscription(::CreateSubscription(handler, "T", 0));
-        subscription.SetConverter(ConverterFactoryInstance().CreateConverter(3, true));
+        subscription.SetConverter(ConverterFactoryInstance().Create(3, true));
         EXPECT_TRUE(subscription.IsValid());
         stratum::ClearCalls();
     }

@@ -16,11 +16,13 @@ constexpr size_t kHeader = alignof(std::max_align_t);
 
 std::atomic<size_t> gLive{0};
 std::atomic<size_t> gPeak{0};
+std::atomic<size_t> gCount{0};
 
 void* Allocate(size_t size) {
     void* block = std::malloc(size + kHeader);
     if (block == nullptr) throw std::bad_alloc();
     *static_cast<size_t*>(block) = size;
+    gCount.fetch_add(1, std::memory_order_relaxed);
     const size_t live = gLive.fetch_add(size) + size;
     size_t peak = gPeak.load();
     while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
@@ -78,7 +80,8 @@ void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
 
 namespace hostile {
 
-AllocationScope::AllocationScope() : baseline_(gLive.load()), outerPeak_(gPeak.load()) {
+AllocationScope::AllocationScope()
+    : baseline_(gLive.load()), count_(gCount.load()), outerPeak_(gPeak.load()) {
     gPeak.store(baseline_);
 }
 
@@ -99,6 +102,10 @@ bool ShrinkBigInputs() {
     if (RUNNING_ON_VALGRIND) return true;
 #endif
     return std::getenv("PORTWAY_HOSTILE_SMALL") != nullptr;
+}
+
+size_t AllocationScope::Count() const {
+    return gCount.load() - count_;
 }
 
 }  // namespace hostile

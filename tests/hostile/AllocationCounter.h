@@ -16,9 +16,12 @@ public:
     ~AllocationScope();
 
     size_t Peak() const;
+    // Allocations made since construction, on any thread.
+    size_t Count() const;
 
 private:
     size_t baseline_;
+    size_t count_;
     size_t outerPeak_;
 };
 

@@ -4,6 +4,18 @@
 #include <stratum/Stratum.h>
 #include <stratum/StratumControl.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_POISONED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_POISONED 1
+#endif
+#if defined(TEST_POISONED)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 using stratum::Call;
@@ -293,6 +305,44 @@ TEST_F(StratumOperations, SubscriptionsDrainTheirTopicQueueThenAnswerZero) {
     ReleaseHandler(handler);
     EXPECT_TRUE(stratum::AllBuffersReleasedOnce());
     EXPECT_EQ(stratum::Handles(), (stratum::HandleStats{}));
+}
+
+TEST_F(StratumOperations, OneAnswerCanHandOutTheSameBufferAsBoth) {
+    stratum::PayloadAnswer same{std::nullopt, stratum::Bytes{'{', '}'}, {}};
+    same.sameBuffer = true;
+    stratum::SetPayloadsForAnyTopic({same});
+    void* handler = OpenHandler();
+    void* subscription = CreateSubscription(handler, "t", 3);
+    uint8_t* accompanying = nullptr;
+    uint8_t* payload = nullptr;
+    EXPECT_EQ(GetPayloadFromSubscription(subscription, &accompanying, &payload), 2u);
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(accompanying, payload);
+    EXPECT_EQ(stratum::Buffers().handedOut, 1u);
+    FreeBuffer(payload);
+    EXPECT_TRUE(stratum::AllBuffersReleasedOnce());
+    DestroySubscription(subscription);
+    ReleaseHandler(handler);
+}
+
+// A read after release must not see the old bytes: it is reported under AddressSanitizer, and
+// elsewhere finds a pattern that no reader takes for data.
+TEST_F(StratumOperations, ReleasedBuffersCannotBeReadAsTheyWere) {
+    stratum::SetUserData({stratum::Bytes(40, 0x01), std::nullopt});
+    void* handler = OpenHandler();
+    uint8_t* buffer = nullptr;
+    ASSERT_EQ(GetUserData(handler, nullptr, 0, &buffer), 40u);
+    FreeBuffer(buffer);
+#if defined(TEST_POISONED)
+    EXPECT_TRUE(__asan_region_is_poisoned(buffer, 40) == buffer);
+#else
+    const volatile uint8_t* stale = buffer;
+    for (size_t i = 0; i < 40; ++i) EXPECT_EQ(stale[i], 0xDB) << i;
+#endif
+    // Still recognised as a second release, not taken for a new buffer.
+    FreeBuffer(buffer);
+    EXPECT_EQ(stratum::Buffers().doubleReleases, 1u);
+    ReleaseHandler(handler);
 }
 
 struct NullOutput final : BM::Diag::IDiagXOutput {

@@ -52,11 +52,13 @@ struct BufferAnswer {
 
 // One answer of GetPayloadFromSubscription: buffer A (accompanying), buffer B (payload) and the
 // count, which defaults to B's size. In the built-in scenario and in scenario folders A is a
-// NUL-terminated UTF-8 text naming the payload.
+// NUL-terminated UTF-8 text naming the payload. With sameBuffer the library hands out B's
+// buffer as A as well (one buffer, accompanying ignored), as a careless platform might.
 struct PayloadAnswer {
     std::optional<Bytes> accompanying;
     std::optional<Bytes> payload;
     std::optional<size_t> count;
+    bool sameBuffer = false;
 };
 
 // The bool-valued operations whose answer a test can set. Every one answers true by default,
