@@ -1,8 +1,6 @@
 #include "json/JsonScanner.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <string_view>
 
@@ -89,8 +87,8 @@ const char* FindClosingQuote(const char* p, const char* end) {
 CJsonScanner::CJsonScanner() = default;
 CJsonScanner::~CJsonScanner() = default;
 
-CJsonNameStore& CJsonScanner::Names() {
-    if (names_ == nullptr) names_ = std::make_shared<CJsonNameStore>();
+CJsonNameStore& CJsonScanner::NewNames() {
+    names_ = std::make_shared<CJsonNameStore>();
     return *names_;
 }
 
@@ -122,10 +120,7 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     members_.clear();
     items_.clear();
     // The names of earlier documents serve this one too, unless there are many of them.
-    if (names_ == nullptr || names_->Full()) {
-        names_ = std::make_shared<CJsonNameStore>();
-        std::fill(std::begin(firstNames_), std::end(firstNames_), Guesses{});
-    }
+    if (names_ == nullptr || names_->Full()) NewNames();
     document->SetNames(names_);
     // The arena is the document's only while it reads, also when reading throws; the work
     // space is kept for the next document, unless this one made it very large.
@@ -266,11 +261,11 @@ bool Spells(const CJsonObject::Name* name, const char* start, const char* end) {
 
 }  // namespace
 
-bool CJsonScanner::ReadName(const CJsonObject::Name*& name, const CJsonObject::Name* expected,
-                            const CJsonObject::Name* alternative) {
+bool CJsonScanner::ReadName(const CJsonObject::Name*& name,
+                            const CJsonNameStore::Guesses& guesses) {
     if (!GetCharacter('"')) return false;
     const char* const start = position_;
-    for (const CJsonObject::Name* guess : {expected, alternative}) {
+    for (const CJsonObject::Name* guess : {guesses.latest, guesses.other}) {
         if (Spells(guess, start, end_)) {
             position_ = start + guess->size + 1;
             name = guess;
@@ -405,72 +400,6 @@ bool CJsonScanner::SkipSpacesSlow() {
     JsonReport::Report(kSourceFile, "CJsonScanner::SkipSpaces", __LINE__,
                        SerializerCode::kSpacesEnd);
     return false;
-}
-
-void CJsonScanner::AddMember(size_t mark, const CJsonObject::Name* name, CJsonValue* value) {
-    // While the object is small enough to be searched in order, a repeated name replaces its
-    // value at once; a larger object sorts out repeats when its index is built. Names of one
-    // document are held once, so the same name is the same pointer.
-    if (members_.size() - mark < CJsonObject::kLinearMembers) {
-        for (size_t i = mark; i < members_.size(); ++i) {
-            if (members_[i].name == name) {
-                members_[i].value = value;
-                return;
-            }
-        }
-    }
-    members_.push_back(CJsonObject::Member{name, value});
-}
-
-const CJsonObject::Member* CJsonScanner::TakeMembers(size_t mark, uint32_t& count) {
-    const size_t taken = members_.size() - mark;
-    count = 0;
-    if (taken == 0) return nullptr;
-    using Member = CJsonObject::Member;
-    const Member* from = members_.data() + mark;
-    if (taken <= CJsonObject::kLinearMembers) {
-        auto* members = static_cast<Member*>(Arena().Allocate(taken * sizeof(Member)));
-        // Element by element: a few members, where a block copy costs more to start than to do.
-        for (size_t i = 0; i < taken; ++i) members[i] = from[i];
-        members_.resize(mark);
-        count = static_cast<uint32_t>(taken);
-        return members;
-    }
-    // Slots for twice the members, rounded up to a power of two: short probe runs.
-    if (taken > (size_t{1} << 30)) throw std::bad_alloc();
-    size_t capacity = 32;
-    while (capacity < 2 * taken) capacity *= 2;
-    auto* slots = static_cast<uint64_t*>(
-        Arena().Allocate((capacity + 1) * sizeof(uint64_t) + taken * sizeof(Member)));
-    std::memset(slots, 0, capacity * sizeof(uint64_t));
-    const size_t mask = capacity - 1;
-    slots[capacity] = mask;
-    auto* members = reinterpret_cast<Member*>(slots + capacity + 1);
-    size_t distinct = 0;
-    for (size_t i = 0; i < taken; ++i) {
-        const Member& member = from[i];
-        const uint32_t hash = member.name->hash;
-        size_t at = hash & mask;
-        for (;; at = (at + 1) & mask) {
-            const uint64_t slot = slots[at];
-            if (slot == 0) {
-                members[distinct] = member;
-                slots[at] = (uint64_t{hash} << 32) | (distinct + 1);
-                ++distinct;
-                break;
-            }
-            Member& other = members[(slot & 0xFFFFFFFFu) - 1];
-            if (other.name == member.name) {
-                other.value = member.value;  // the last of a repeated name wins
-                break;
-            }
-        }
-    }
-    members_.resize(mark);
-    // Repeats may leave no more than kLinearMembers: they are then searched in order, index
-    // or not, which finds the same.
-    count = static_cast<uint32_t>(distinct);
-    return members;
 }
 
 CJsonValue* const* CJsonScanner::TakeItems(size_t mark, size_t& count) {

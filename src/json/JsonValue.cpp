@@ -160,26 +160,11 @@ bool CJsonValue::GetItem(const char*, bool& value) {
 
 // CJsonString
 
-void CJsonString::Adopt(CJsonArena& arena, char* text, size_t size) {
-    if (size < kInline) {
-        std::memcpy(inline_, text, size + 1);
-        arena.ShrinkText(text, size + 1, 0);
-        size_ = static_cast<uint32_t>(size);
-    } else if (size < kLong) {
-        data_ = text;
-        size_ = static_cast<uint32_t>(size);
-    } else {
-        data_ = reinterpret_cast<const char*>(new (arena.Allocate(sizeof(std::string_view)))
-                                                  std::string_view(text, size));
-        size_ = kLong;
-    }
-}
-
 bool CJsonString::ReadFrom(CJsonScanner& scanner) {
     char* text = nullptr;
     size_t size = 0;
     if (!scanner.ReadText(text, size)) return false;
-    Adopt(scanner.Arena(), text, size);
+    size_ = text_.Adopt(scanner.Arena(), text, size);
     return true;
 }
 
@@ -315,22 +300,7 @@ bool CJsonNumber::ToInt64(std::string_view text, int64_t& value) {
 bool CJsonNumber::ReadFrom(CJsonScanner& scanner) {
     std::string_view token;
     if (!ReadToken(scanner, token)) return false;
-    if (token.size() <= kInline) {
-        std::memcpy(inline_, token.data(), token.size());
-        size_ = static_cast<uint32_t>(token.size());
-        return true;
-    }
-    CJsonArena& arena = scanner.Arena();
-    char* text = arena.AllocateText(token.size());
-    std::memcpy(text, token.data(), token.size());
-    if (token.size() < kLong) {
-        data_ = text;
-        size_ = static_cast<uint32_t>(token.size());
-    } else {
-        data_ = reinterpret_cast<const char*>(new (arena.Allocate(sizeof(std::string_view)))
-                                                  std::string_view(text, token.size()));
-        size_ = kLong;
-    }
+    size_ = text_.Copy(scanner.Arena(), token.data(), token.size());
     return true;
 }
 
