@@ -407,6 +407,27 @@ size_t DumpLength(size_t units) {
 
 }  // namespace
 
+namespace {
+
+// The report of a failed UTF-16 to UTF-8 conversion; reporting must not turn the fallback into
+// a failure of its own.
+void ReportUtf16Failure(const std::exception_ptr& failure, const std::wstring& text,
+                        unsigned int line) {
+    try {
+        CDiagnostic& channel = TableAChannel();
+        if (channel.IsEnabled()) {
+            const std::string cause = CauseOf(failure);
+            const std::wstring dump =
+                HexDump(reinterpret_cast<const uint8_t*>(text.data()), DumpLength(text.size()));
+            channel.Report(kSourceFile, "BM::UTF16StringToUTF8String", line, kUtf16ToUtf8Failure,
+                           cause.c_str(), text.c_str(), dump.c_str());
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 std::wstring HexDump(const uint8_t* bytes, size_t count) {
     static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     std::wstring text(2 * count, L'0');
@@ -421,12 +442,19 @@ void SetConversionFaultForTest(ConversionFault fault) {
     g_fault = fault;
 }
 
-bool ConversionFaultSet() {
-    return g_fault != nullptr;
-}
-
 size_t EncodeUtf8Text(const wchar_t* text, size_t count, char* out) {
     static_assert(kUtf8BytesPerElement == kBytesPerElement);
+    if (g_fault != nullptr) {
+        try {
+            CheckFault();
+        } catch (...) {
+            // Each element becomes U+FFFD (three bytes, within the room), after the report the
+            // whole-string conversion gives.
+            ReportUtf16Failure(std::current_exception(), std::wstring(text, count), __LINE__);
+            for (size_t i = 0; i < count; ++i) PutThree(out + 3 * i, kReplacement);
+            return 3 * count;
+        }
+    }
     return EncodeUtf8(text, 0, count, count, out).written;
 }
 
@@ -443,18 +471,7 @@ std::string UTF16StringToUTF8String(const std::wstring& text) {
     } catch (...) {
         failure = std::current_exception();
     }
-    // Reporting must not turn the fallback into a failure of its own.
-    try {
-        CDiagnostic& channel = TableAChannel();
-        if (channel.IsEnabled()) {
-            const std::string cause = CauseOf(failure);
-            const std::wstring dump =
-                HexDump(reinterpret_cast<const uint8_t*>(text.data()), DumpLength(text.size()));
-            channel.Report(kSourceFile, "BM::UTF16StringToUTF8String", __LINE__,
-                           kUtf16ToUtf8Failure, cause.c_str(), text.c_str(), dump.c_str());
-        }
-    } catch (...) {
-    }
+    ReportUtf16Failure(failure, text, __LINE__);
     return "(?\?\?)";  // escaped: "??)" would read as a trigraph to older compilers
 }
 

@@ -293,24 +293,24 @@ bool CURLEncodedInput::Read(const char*, bool& value) {
 
 // ---- CURLEncodedOutput --------------------------------------------------------------------
 
-CURLEncodedOutput::CURLEncodedOutput() : buffer_(&embedded_) {}
+CURLEncodedOutput::CURLEncodedOutput() : sink_(embedded_) {}
 
 CURLEncodedOutput::~CURLEncodedOutput() = default;
 
 void CURLEncodedOutput::SetTarget(std::vector<uint8_t>* target) {
-    buffer_->SetTarget(target);
+    sink_.Buffer()->SetTarget(target);
 }
 
 void CURLEncodedOutput::SetBuffer(CV::IOutputStreamBuffer* buffer) {
-    buffer_ = buffer != nullptr ? buffer : &embedded_;
+    sink_.SetBuffer(buffer);
 }
 
 CV::IOutputStreamBuffer* CURLEncodedOutput::GetBuffer() {
-    return buffer_;
+    return sink_.Buffer();
 }
 
 bool CURLEncodedOutput::BeginObject(const char*, uint32_t) {
-    if (buffer_->IsEmpty()) return true;
+    if (sink_.Buffer()->IsEmpty()) return true;
     Report(kOutputFile, "CURLEncodedOutput::BeginObject", __LINE__,
            SerializerCode::kUrlEncodedObject);
     return false;
@@ -328,26 +328,28 @@ bool CURLEncodedOutput::End(size_t) {
 
 void CURLEncodedOutput::WriteValue(const char* text, size_t length) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    if (!buffer_->IsEmpty()) buffer_->WriteByte('&');
-    buffer_->Reserve(3 * length);
-    // Encoded a chunk at a time, so that a long value costs few buffer calls.
-    char chunk[1024];
-    size_t used = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (used > sizeof chunk - 3) {
-            buffer_->WriteBytes(chunk, used);
-            used = 0;
+    CV::IOutputStreamBuffer& buffer = *sink_.Buffer();
+    if (!buffer.IsEmpty()) sink_.Put('&');
+    buffer.Reserve(3 * length);
+    // Encoded a piece at a time, up to three bytes per byte.
+    const size_t piece = sink_.LargestRoom() / 3;
+    for (size_t done = 0; done < length;) {
+        const size_t take = length - done < piece ? length - done : piece;
+        char* out = sink_.Open(3 * take);
+        for (size_t i = done; i < done + take; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (kPlain[byte]) {
+                *out++ = static_cast<char>(byte);
+            } else {
+                out[0] = '%';
+                out[1] = kHex[byte >> 4];
+                out[2] = kHex[byte & 0x0F];
+                out += 3;
+            }
         }
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (kPlain[byte]) {
-            chunk[used++] = static_cast<char>(byte);
-        } else {
-            chunk[used++] = '%';
-            chunk[used++] = kHex[byte >> 4];
-            chunk[used++] = kHex[byte & 0x0F];
-        }
+        sink_.Close(out);
+        done += take;
     }
-    if (used != 0) buffer_->WriteBytes(chunk, used);
 }
 
 void CURLEncodedOutput::WriteUnsigned(uint64_t value) {

@@ -10,6 +10,7 @@
 
 #include <portway/Stream.h>
 
+#include "serializer/OutputSink.h"
 #include "serializer/StreamBuffers.h"
 
 // Reports code 22 for an object begun after a value was read, code 23 for every collection.
@@ -100,7 +101,7 @@ private:
     void WriteFixed(double value);
 
     COutputStreamBuffer embedded_;
-    CV::IOutputStreamBuffer* buffer_;  // never null
+    COutputSink sink_;  // over embedded_ or the caller's buffer
 };
 
 namespace URLEncoding {
