@@ -13,7 +13,9 @@
 #endif
 
 #include "foundation/DiagnosticChannel.h"
+#include "foundation/Hex.h"
 #include "foundation/TextEncoding.h"
+#include "foundation/Utf8Encode.h"
 
 namespace BM {
 namespace {
@@ -50,23 +52,9 @@ struct Step {
     size_t written;  // output elements
 };
 
-void PutTwo(char* o, uint32_t cp) {
-    o[0] = static_cast<char>(0xC0 | (cp >> 6));
-    o[1] = static_cast<char>(0x80 | (cp & 0x3F));
-}
-
-void PutThree(char* o, uint32_t cp) {
-    o[0] = static_cast<char>(0xE0 | (cp >> 12));
-    o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    o[2] = static_cast<char>(0x80 | (cp & 0x3F));
-}
-
-void PutFour(char* o, uint32_t cp) {
-    o[0] = static_cast<char>(0xF0 | (cp >> 18));
-    o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    o[3] = static_cast<char>(0x80 | (cp & 0x3F));
-}
+using Utf8::PutFour;
+using Utf8::PutThree;
+using Utf8::PutTwo;
 
 // A basic-plane character that is not a surrogate and needs three bytes.
 bool IsThreeByte(uint32_t cp) {
@@ -429,11 +417,10 @@ void ReportUtf16Failure(const std::exception_ptr& failure, const std::wstring& t
 }  // namespace
 
 std::wstring HexDump(const uint8_t* bytes, size_t count) {
-    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     std::wstring text(2 * count, L'0');
     for (size_t i = 0; i < count; ++i) {
-        text[2 * i] = kDigits[bytes[i] >> 4];
-        text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+        text[2 * i] = static_cast<wchar_t>(Hex::kLower[bytes[i] >> 4]);
+        text[2 * i + 1] = static_cast<wchar_t>(Hex::kLower[bytes[i] & 0x0F]);
     }
     return text;
 }

@@ -8,7 +8,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/Hex.h"
 #include "foundation/SerializerCodes.h"
+#include "foundation/Utf8Encode.h"
 #include "json/JsonReport.h"
 #include "json/JsonValue.h"
 
@@ -16,41 +18,15 @@ namespace {
 
 constexpr char kSourceFile[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonScanner";
 
-int HexDigit(char byte) {
-    if (byte >= '0' && byte <= '9') return byte - '0';
-    if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-    if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-    return -1;
-}
-
 // The four hexadecimal digits at text, or -1.
 long HexUnit(const char* text) {
     long unit = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = HexDigit(text[i]);
+        const int digit = BM::Hex::Value(text[i]);
         if (digit < 0) return -1;
         unit = unit * 16 + digit;
     }
     return unit;
-}
-
-char* PutUtf8(char* out, unsigned long code) {
-    if (code <= 0x7F) {
-        *out++ = static_cast<char>(code);
-    } else if (code <= 0x7FF) {
-        *out++ = static_cast<char>(0xC0 | (code >> 6));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code <= 0xFFFF) {
-        *out++ = static_cast<char>(0xE0 | (code >> 12));
-        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (code >> 18));
-        *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return out;
 }
 
 // The first quotation mark or backslash in [p, end), or end. Plain runs are what strings are
@@ -361,7 +337,7 @@ bool CJsonScanner::Unescape(char*& out) {
                     position_ += 6;
                 }
             }
-            out = PutUtf8(out, code);
+            out = BM::Utf8::Put(out, static_cast<uint32_t>(code));
             break;
         }
         default:

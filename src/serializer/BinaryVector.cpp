@@ -6,6 +6,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/ReleaseOnReturn.h"
+#include "foundation/WideUnit.h"
+
 namespace {
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
@@ -57,20 +60,9 @@ bool TakeLittle(CInputStreamBuffer* direct, CV::IInputStreamBuffer& buffer, T& v
     return true;
 }
 
-// Holds a stream callable so that it is released when the operation returns, on every path
-// (the exception of an empty callable included).
-template <typename F>
-F TakeCallable(F& callable) {
-    F held(std::move(callable));
-    callable = nullptr;
-    return held;
-}
-
-using WideUnit = std::make_unsigned_t<wchar_t>;
-
 // Deliberately unsigned: a negative element of a signed 32-bit wchar_t is above 0x10FFFF.
 uint32_t CodeOf(wchar_t element) {
-    return static_cast<uint32_t>(static_cast<WideUnit>(element));
+    return static_cast<uint32_t>(static_cast<BM::WideUnit>(element));
 }
 
 // The little-endian 16-bit units of a byte range, seen as wide characters, so that a string can
@@ -251,7 +243,7 @@ bool CBinaryVectorInput::ReadLength(uint64_t& length) {
 }
 
 bool CBinaryVectorInput::Read(const char*, std::function<void(const DataSpan&)> consumer) {
-    const auto held = TakeCallable(consumer);
+    const auto held = BM::TakeCallable(consumer);
     uint64_t length = 0;
     if (!ReadLength(length) || length > Remaining()) return false;
     DataSpan span;
@@ -424,7 +416,7 @@ bool CBinaryVectorOutput::End(size_t count) {
 }
 
 void CBinaryVectorOutput::Write(const char*, std::function<const DataSpan&()> producer) {
-    const auto held = TakeCallable(producer);
+    const auto held = BM::TakeCallable(producer);
     const DataSpan& span = held();
     // A span without bytes behind it is written as empty rather than read through.
     const size_t size = span.data != nullptr ? span.size : 0;

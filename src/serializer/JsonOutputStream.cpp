@@ -7,8 +7,11 @@
 
 #include <portway/Strings.h>
 
+#include "foundation/GuidText.h"
 #include "foundation/NumberText.h"
+#include "foundation/ReleaseOnReturn.h"
 #include "foundation/TextEncoding.h"
+#include "foundation/WideUnit.h"
 
 namespace {
 
@@ -55,15 +58,13 @@ char* EscapeNarrow(const char* text, size_t length, char* out) {
     return out;
 }
 
-using WideUnit = std::make_unsigned_t<wchar_t>;
-
 // The UTF-8 of text, escaped, at out, which has room for kUtf8BytesPerElement bytes per
 // element. ASCII is escaped here; every stretch of other
 // elements goes to the encoder whole, so that surrogate pairs stay together.
 char* EscapeWide(const wchar_t* text, size_t count, char* out) {
     size_t i = 0;
     while (i < count) {
-        const auto unit = static_cast<WideUnit>(text[i]);
+        const auto unit = static_cast<BM::WideUnit>(text[i]);
         if (unit < 0x80) {
             const char escape = EscapeOf(static_cast<unsigned char>(unit));
             if (escape == 0) {
@@ -77,33 +78,9 @@ char* EscapeWide(const wchar_t* text, size_t count, char* out) {
             continue;
         }
         size_t end = i + 1;
-        while (end < count && static_cast<WideUnit>(text[end]) >= 0x80) ++end;
+        while (end < count && static_cast<BM::WideUnit>(text[end]) >= 0x80) ++end;
         out += BM::EncodeUtf8Text(text + i, end - i, out);
         i = end;
-    }
-    return out;
-}
-
-// The 36 lower-case characters of a non-empty GUID, as CGuid::ToString(false, false) gives
-// them: the first three fields little-endian, the last eight bytes in order.
-char* PutGuid(const uint8_t* b, char* out) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    auto hex = [&out](uint8_t byte) {
-        out[0] = kDigits[byte >> 4];
-        out[1] = kDigits[byte & 0x0F];
-        out += 2;
-    };
-    for (int i = 3; i >= 0; --i) hex(b[i]);
-    *out++ = '-';
-    hex(b[5]);
-    hex(b[4]);
-    *out++ = '-';
-    hex(b[7]);
-    hex(b[6]);
-    *out++ = '-';
-    for (int i = 8; i < 16; ++i) {
-        if (i == 10) *out++ = '-';
-        hex(b[i]);
     }
     return out;
 }
@@ -223,7 +200,7 @@ void CJsonOutputStream::WriteQuoted(const char* name, const Unit* text, size_t c
         if constexpr (!std::is_same_v<Unit, char>) {
             // The encoder joins a high and a low surrogate into one character, at either width.
             if (end < count && take != 0) {
-                const auto last = static_cast<WideUnit>(text[end - 1]);
+                const auto last = static_cast<BM::WideUnit>(text[end - 1]);
                 if (last >= 0xD800 && last <= 0xDBFF) ++end;
             }
         }
@@ -262,8 +239,7 @@ void CJsonOutputStream::WriteFixed(const char* name, double value) {
 }
 
 void CJsonOutputStream::Write(const char* name, std::function<const DataSpan&()> producer) {
-    const std::function<const DataSpan&()> held(std::move(producer));
-    producer = nullptr;
+    const auto held = BM::TakeCallable(producer);
     if (!held || levels_.empty()) return;
     const DataSpan& span = held();
     WriteRawValue(name, reinterpret_cast<const char*>(span.data),
@@ -279,9 +255,9 @@ void CJsonOutputStream::Write(const char* name, const BM::CDateTime& value) {
 void CJsonOutputStream::Write(const char* name, const BM::CGuid& value) {
     if (levels_.empty() || value.IsNull()) return;
     // The text has nothing to escape.
-    char* out = OpenMember(name, 38, !levels_.back().isArray);
+    char* out = OpenMember(name, BM::kGuidTextSize + 2, !levels_.back().isArray);
     *out++ = '"';
-    out = PutGuid(value.GetBytes().data(), out);
+    out = BM::PutGuidText(value.GetBytes().data(), false, out);
     *out++ = '"';
     sink_.Close(out);
 }

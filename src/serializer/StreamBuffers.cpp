@@ -1,7 +1,8 @@
 #include "serializer/StreamBuffers.h"
 
 #include <cstring>
-#include <type_traits>
+
+#include "foundation/WideUnit.h"
 
 CInputStreamBuffer::CInputStreamBuffer() : current_(&own_) {}
 
@@ -59,8 +60,7 @@ uint8_t CInputStreamBuffer::ReadByte() {
 }
 
 const uint8_t* CInputStreamBuffer::Find(wchar_t character) const {
-    using Unit = std::make_unsigned_t<wchar_t>;
-    if (static_cast<Unit>(character) > 0xFF || position_ >= data_.size) return nullptr;
+    if (static_cast<BM::WideUnit>(character) > 0xFF || position_ >= data_.size) return nullptr;
     return static_cast<const uint8_t*>(
         std::memchr(data_.data + position_, static_cast<int>(character), data_.size - position_));
 }

@@ -9,7 +9,9 @@
 #include <portway/Strings.h>
 
 #include "foundation/Diagnostics.h"
+#include "foundation/Hex.h"
 #include "foundation/NumberText.h"
+#include "foundation/ReleaseOnReturn.h"
 #include "foundation/SerializerCodes.h"
 
 namespace {
@@ -34,13 +36,6 @@ void Report(const char* file, const char* function, unsigned int line, uint32_t 
     BM::Diag::ReportMessageArgs(location, BM::Diag::kErrorLevel, code);
 }
 
-int HexValue(uint8_t byte) {
-    if (byte >= '0' && byte <= '9') return byte - '0';
-    if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-    if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-    return -1;
-}
-
 bool IsDigit(char byte) {
     return byte >= '0' && byte <= '9';
 }
@@ -54,12 +49,6 @@ bool EqualsIgnoringCase(const std::string& text, const char* word) {
         if (c != word[i]) return false;
     }
     return true;
-}
-
-template <typename F>
-void Release(F& callable) {
-    const F held(std::move(callable));
-    callable = nullptr;
 }
 
 // A narrow integer read through its 64-bit form: stored only when the text converts and fits.
@@ -139,7 +128,7 @@ int CURLEncodedInput::TakeHexDigit() {
     // At the end of the data nothing is taken; otherwise the byte is consumed, digit or not.
     const uint8_t* current = buffer_->GetCurrent();
     if (current == nullptr || current >= buffer_->GetEnd()) return -1;
-    return HexValue(buffer_->ReadByte());
+    return BM::Hex::Value(buffer_->ReadByte());
 }
 
 bool CURLEncodedInput::ReadValueText(std::string& text) {
@@ -204,7 +193,7 @@ bool CURLEncodedInput::ReadUnsigned(uint64_t& value) {
 }
 
 bool CURLEncodedInput::Read(const char*, std::function<void(const DataSpan&)> consumer) {
-    Release(consumer);
+    BM::TakeCallable(consumer);  // released unused
     return false;
 }
 
@@ -327,7 +316,6 @@ bool CURLEncodedOutput::End(size_t) {
 }
 
 void CURLEncodedOutput::WriteValue(const char* text, size_t length) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     CV::IOutputStreamBuffer& buffer = *sink_.Buffer();
     if (!buffer.IsEmpty()) sink_.Put('&');
     buffer.Reserve(3 * length);
@@ -342,8 +330,8 @@ void CURLEncodedOutput::WriteValue(const char* text, size_t length) {
                 *out++ = static_cast<char>(byte);
             } else {
                 out[0] = '%';
-                out[1] = kHex[byte >> 4];
-                out[2] = kHex[byte & 0x0F];
+                out[1] = BM::Hex::kUpper[byte >> 4];
+                out[2] = BM::Hex::kUpper[byte & 0x0F];
                 out += 3;
             }
         }
@@ -368,7 +356,7 @@ void CURLEncodedOutput::WriteFixed(double value) {
 }
 
 void CURLEncodedOutput::Write(const char*, std::function<const DataSpan&()> producer) {
-    Release(producer);
+    BM::TakeCallable(producer);  // released unused
 }
 
 void CURLEncodedOutput::Write(const char*, const BM::CDateTime&) {}
