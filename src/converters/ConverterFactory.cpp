@@ -38,7 +38,7 @@ std::unique_ptr<CConverter> Build(uint32_t kind, bool input) {
     }
 }
 
-CConverterFactory gFactory;
+CConverterFactory g_factory;
 
 }  // namespace
 
@@ -49,5 +49,5 @@ std::unique_ptr<CV::IConverter> CConverterFactory::CreateConverter(uint32_t kind
 }
 
 CConverterFactory& ConverterFactoryInstance() {
-    return gFactory;
+    return g_factory;
 }

@@ -1,5 +1,6 @@
-// Module-internal companions of the UTF-8/UTF-16 conversions declared in <portway/Strings.h>:
-// the hexadecimal dump used in their failure reports, and a fault hook for tests.
+// Module-internal UTF-8/UTF-16 entry points beside the host-facing conversions of
+// <portway/Strings.h>: conversion from a pointer and size, the encoder for writers that place
+// the bytes themselves, the hex dump of failure reports, and the conversion fault hook for tests.
 #pragma once
 
 #include <cstddef>

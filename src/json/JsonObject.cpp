@@ -12,7 +12,8 @@
 namespace {
 
 constexpr char kSourceFile[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonObject";
-constexpr char kFunction[] = "CJsonObject::ReadFrom";
+// ReadVersion reads a member for ReadFrom and reports as it.
+constexpr char kReadFrom[] = "CJsonObject::ReadFrom";
 
 }  // namespace
 
@@ -49,7 +50,7 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     SetSourceLength(0);
     const CJsonScanner::NestingLevel level(scanner);
     if (level.TooDeep()) {
-        JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kNestingTooDeep,
+        JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kNestingTooDeep,
                            CJsonScanner::kMaxNestingDepth);
         return false;
     }
@@ -86,13 +87,13 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
             return true;
         }
         if (byte != ',') {
-            JsonReport::Report(kSourceFile, kFunction, __LINE__,
+            JsonReport::Report(kSourceFile, kReadFrom, __LINE__,
                                SerializerCode::kObjectBadCharacter, JsonReport::Byte(byte));
             return false;
         }
         scanner.Advance();
         if (scanner.AtEnd()) {
-            JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kObjectEnd);
+            JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kObjectEnd);
             return false;
         }
         // A copy: reading a new name may move the store's guesses.
@@ -109,12 +110,12 @@ bool CJsonObject::ReadVersion(CJsonScanner& scanner) {
     std::string_view token;
     uint64_t value = 0;
     if (!CJsonNumber::ReadToken(scanner, token)) {
-        JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kVersion);
+        JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kVersion);
         return false;
     }
     if (!CJsonNumber::ToUInt64(token, value) || value > std::numeric_limits<uint32_t>::max()) {
         version_ = 0;
-        JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kVersion);
+        JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kVersion);
         return false;
     }
     version_ = static_cast<uint32_t>(value);

@@ -18,6 +18,16 @@ namespace {
 
 constexpr char kSourceFile[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonScanner";
 
+// Reports name the scanner's entry points that hosts know from the diagnostics, also where a
+// helper of that entry point does the work and reports.
+// ReadText, ReadName and UnescapeString read what GetString reads.
+constexpr char kGetString[] = "CJsonScanner::GetString";
+// Unescape is the body of ProcessEscapeCharacter, shared with the string readers.
+constexpr char kProcessEscapeCharacter[] = "CJsonScanner::ProcessEscapeCharacter";
+// The slow halves of the inline GetCharacter and SkipSpaces.
+constexpr char kGetCharacter[] = "CJsonScanner::GetCharacter";
+constexpr char kSkipSpaces[] = "CJsonScanner::SkipSpaces";
+
 // The four hexadecimal digits at text, or -1.
 long HexUnit(const char* text) {
     long unit = 0;
@@ -179,7 +189,7 @@ bool CJsonScanner::ReadText(char*& text, size_t& size) {
     const char* stop = FindQuoteOrBackslash(start, end_);
     if (stop == end_) {
         position_ = end_;
-        JsonReport::Report(kSourceFile, "CJsonScanner::GetString", __LINE__,
+        JsonReport::Report(kSourceFile, kGetString, __LINE__,
                            SerializerCode::kStringEnd);
         return false;
     }
@@ -221,7 +231,7 @@ bool CJsonScanner::UnescapeString(const char* start, const char* stop, char* blo
             return true;
         }
     }
-    JsonReport::Report(kSourceFile, "CJsonScanner::GetString", __LINE__,
+    JsonReport::Report(kSourceFile, kGetString, __LINE__,
                        SerializerCode::kStringEnd);
     return false;
 }
@@ -251,7 +261,7 @@ bool CJsonScanner::ReadName(const CJsonObject::Name*& name,
     const char* stop = FindQuoteOrBackslash(start, end_);
     if (stop == end_) {
         position_ = end_;
-        JsonReport::Report(kSourceFile, "CJsonScanner::GetString", __LINE__,
+        JsonReport::Report(kSourceFile, kGetString, __LINE__,
                            SerializerCode::kStringEnd);
         return false;
     }
@@ -291,7 +301,7 @@ bool CJsonScanner::ProcessEscapeCharacter(std::string& out) {
 bool CJsonScanner::Unescape(char*& out) {
     Advance();
     if (AtEnd()) {
-        JsonReport::Report(kSourceFile, "CJsonScanner::ProcessEscapeCharacter", __LINE__,
+        JsonReport::Report(kSourceFile, kProcessEscapeCharacter, __LINE__,
                            SerializerCode::kEscapeEnd);
         return false;
     }
@@ -320,7 +330,7 @@ bool CJsonScanner::Unescape(char*& out) {
         case 'u': {
             const long unit = end_ - position_ - 1 < 4 ? -1 : HexUnit(position_ + 1);
             if (unit < 0) {
-                JsonReport::Report(kSourceFile, "CJsonScanner::ProcessEscapeCharacter", __LINE__,
+                JsonReport::Report(kSourceFile, kProcessEscapeCharacter, __LINE__,
                                    SerializerCode::kEscapeHex);
                 return false;
             }
@@ -341,13 +351,13 @@ bool CJsonScanner::Unescape(char*& out) {
             break;
         }
         default:
-            JsonReport::Report(kSourceFile, "CJsonScanner::ProcessEscapeCharacter", __LINE__,
+            JsonReport::Report(kSourceFile, kProcessEscapeCharacter, __LINE__,
                                SerializerCode::kEscapeUnknown, JsonReport::Byte(escape));
             return false;
     }
     Advance();
     if (AtEnd()) {
-        JsonReport::Report(kSourceFile, "CJsonScanner::ProcessEscapeCharacter", __LINE__,
+        JsonReport::Report(kSourceFile, kProcessEscapeCharacter, __LINE__,
                            SerializerCode::kEscapeEnd);
         return false;
     }
@@ -357,13 +367,13 @@ bool CJsonScanner::Unescape(char*& out) {
 bool CJsonScanner::GetCharacterSlow(char expected) {
     if (!SkipSpaces()) return false;
     if (*position_ != expected) {
-        JsonReport::Report(kSourceFile, "CJsonScanner::GetCharacter", __LINE__,
+        JsonReport::Report(kSourceFile, kGetCharacter, __LINE__,
                            SerializerCode::kCharacterExpected, JsonReport::Byte(expected));
         return false;
     }
     ++position_;
     if (AtEnd()) {
-        JsonReport::Report(kSourceFile, "CJsonScanner::GetCharacter", __LINE__,
+        JsonReport::Report(kSourceFile, kGetCharacter, __LINE__,
                            SerializerCode::kCharacterAtEnd, JsonReport::Byte(expected));
         return false;
     }
@@ -373,7 +383,7 @@ bool CJsonScanner::GetCharacterSlow(char expected) {
 bool CJsonScanner::SkipSpacesSlow() {
     while (position_ < end_ && IsSpace(*position_)) ++position_;
     if (position_ < end_) return true;
-    JsonReport::Report(kSourceFile, "CJsonScanner::SkipSpaces", __LINE__,
+    JsonReport::Report(kSourceFile, kSkipSpaces, __LINE__,
                        SerializerCode::kSpacesEnd);
     return false;
 }

@@ -14,6 +14,8 @@ namespace {
 
 constexpr char kNumberSource[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonNumber";
 constexpr char kConstSource[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonConst";
+// ReadToken reads the token for ReadFrom (and for an object's "Version") and reports as it.
+constexpr char kNumberReadFrom[] = "CJsonNumber::ReadFrom";
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
     if (text.size() != word.size()) return false;
@@ -234,7 +236,7 @@ bool CJsonNumber::ReadToken(CJsonScanner& scanner, std::string_view& token) {
         }
         scanner.Advance(static_cast<size_t>(end - begin));
     }
-    JsonReport::Report(kNumberSource, "CJsonNumber::ReadFrom", __LINE__,
+    JsonReport::Report(kNumberSource, kNumberReadFrom, __LINE__,
                        SerializerCode::kNumberEnd);
     return false;
 }

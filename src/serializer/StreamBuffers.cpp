@@ -8,7 +8,7 @@ CInputStreamBuffer::CInputStreamBuffer() : current_(&own_) {}
 
 CInputStreamBuffer::~CInputStreamBuffer() = default;
 
-size_t CInputStreamBuffer::Restart(const uint8_t* data, size_t size) {
+size_t CInputStreamBuffer::UseSpan(const uint8_t* data, size_t size) {
     // A null pointer cannot be read from, whatever size came with it.
     data_.data = data;
     data_.size = data != nullptr ? size : 0;
@@ -17,7 +17,7 @@ size_t CInputStreamBuffer::Restart(const uint8_t* data, size_t size) {
 }
 
 size_t CInputStreamBuffer::SetData(const DataSpan& data) {
-    return Restart(data.data, data.size);
+    return UseSpan(data.data, data.size);
 }
 
 const DataSpan& CInputStreamBuffer::GetData() const {
@@ -27,13 +27,13 @@ const DataSpan& CInputStreamBuffer::GetData() const {
 size_t CInputStreamBuffer::Assign(const std::vector<uint8_t>& bytes) {
     if (&bytes != &own_) own_ = bytes;
     current_ = &own_;
-    return Restart(own_.data(), own_.size());
+    return UseSpan(own_.data(), own_.size());
 }
 
 size_t CInputStreamBuffer::Attach(std::vector<uint8_t>* source) {
     if (source == nullptr) return Clear();
     current_ = source;
-    return Restart(source->data(), source->size());
+    return UseSpan(source->data(), source->size());
 }
 
 std::vector<uint8_t>* CInputStreamBuffer::GetVector() {
@@ -43,7 +43,7 @@ std::vector<uint8_t>* CInputStreamBuffer::GetVector() {
 size_t CInputStreamBuffer::Clear() {
     own_.clear();
     current_ = &own_;
-    return Restart(own_.data(), 0);
+    return UseSpan(own_.data(), 0);
 }
 
 bool CInputStreamBuffer::ReadBytes(void* destination, size_t count) {
