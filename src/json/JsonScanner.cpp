@@ -130,16 +130,20 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     return document;
 }
 
+template <typename Value>
+bool CJsonScanner::ReadNew(CJsonValue*& slot) {
+    auto* value = new (Arena().Allocate(sizeof(Value))) Value();
+    slot = value;
+    // Called by the class's own name: one direct call per value.
+    return value->Value::ReadFrom(*this);
+}
+
 bool CJsonScanner::GetValue(CJsonValue*& slot) {
     slot = nullptr;
     if (!SkipSpaces()) return false;
-    // Each class is final or called by its own name: one direct call per value.
     switch (*position_) {
-        case '"': {
-            auto* value = new (Arena().Allocate(sizeof(CJsonString))) CJsonString();
-            slot = value;
-            return value->ReadFrom(*this);
-        }
+        case '"':
+            return ReadNew<CJsonString>(slot);
         case '+':
         case '-':
         case '0':
@@ -151,31 +155,19 @@ bool CJsonScanner::GetValue(CJsonValue*& slot) {
         case '6':
         case '7':
         case '8':
-        case '9': {
-            auto* value = new (Arena().Allocate(sizeof(CJsonNumber))) CJsonNumber();
-            slot = value;
-            return value->ReadFrom(*this);
-        }
+        case '9':
+            return ReadNew<CJsonNumber>(slot);
         case 't':
         case 'T':
         case 'f':
         case 'F':
         case 'n':
-        case 'N': {
-            auto* value = new (Arena().Allocate(sizeof(CJsonConst))) CJsonConst();
-            slot = value;
-            return value->ReadFrom(*this);
-        }
-        case '[': {
-            auto* value = new (Arena().Allocate(sizeof(CJsonArray))) CJsonArray();
-            slot = value;
-            return value->ReadFrom(*this);
-        }
-        case '{': {
-            auto* value = new (Arena().Allocate(sizeof(CJsonObject))) CJsonObject();
-            slot = value;
-            return value->CJsonObject::ReadFrom(*this);
-        }
+        case 'N':
+            return ReadNew<CJsonConst>(slot);
+        case '[':
+            return ReadNew<CJsonArray>(slot);
+        case '{':
+            return ReadNew<CJsonObject>(slot);
         default:
             JsonReport::Report(kSourceFile, "CJsonScanner::GetValue", __LINE__,
                                SerializerCode::kBadToken, JsonReport::Byte(*position_));

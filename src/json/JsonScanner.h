@@ -108,6 +108,9 @@ public:
     };
 
 private:
+    // A value of that class in the arena, read at the position.
+    template <typename Value>
+    bool ReadNew(CJsonValue*& slot);
     bool GetCharacterSlow(char expected);
     bool SkipSpacesSlow();
     // Decodes the escape at the position (a backslash) into out, which advances.
