@@ -363,7 +363,7 @@ bool CBinaryVectorInput::Read(const char*, bool& value) {
 
 // ---- CBinaryVectorOutput ------------------------------------------------------------------
 
-CBinaryVectorOutput::CBinaryVectorOutput() : sink_(embedded_) {}
+CBinaryVectorOutput::CBinaryVectorOutput() = default;
 
 CBinaryVectorOutput::~CBinaryVectorOutput() = default;
 

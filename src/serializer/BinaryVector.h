@@ -115,7 +115,6 @@ private:
     template <typename T>
     void PutLittle(T value);
 
-    COutputStreamBuffer embedded_;
-    COutputSink sink_;  // over embedded_ or the caller's buffer
+    COutputSink sink_;  // over the embedded buffer or the caller's
     std::deque<BinaryVectorFrame> frames_;
 };

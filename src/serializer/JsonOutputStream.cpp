@@ -87,7 +87,7 @@ char* EscapeWide(const wchar_t* text, size_t count, char* out) {
 
 }  // namespace
 
-CJsonOutputStream::CJsonOutputStream() : sink_(embedded_) {}
+CJsonOutputStream::CJsonOutputStream() = default;
 
 CJsonOutputStream::~CJsonOutputStream() = default;
 

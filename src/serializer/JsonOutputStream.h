@@ -70,7 +70,6 @@ private:
     void WriteSigned(const char* name, int64_t value);
     void WriteFixed(const char* name, double value);
 
-    COutputStreamBuffer embedded_;
-    COutputSink sink_;          // over embedded_ or the caller's buffer
+    COutputSink sink_;  // over the embedded buffer or the caller's
     std::deque<Level> levels_;  // back() is the innermost open level
 };

@@ -1,4 +1,4 @@
-// COutputSink: where a writer's bytes go, the embedded buffer's vector or a caller's buffer. A
+// COutputSink: where a writer's bytes go, its embedded buffer's vector or a caller's buffer. A
 // writer encodes each value once into the room Open gives: straight into the vector, or into
 // a small staging area that Close hands to the caller's buffer in one call. Nothing stays
 // staged between values, so a caller's buffer holds every value as soon as it is written.
@@ -12,9 +12,10 @@
 
 #include "serializer/StreamBuffers.h"
 
+// The sink embeds the writer's own buffer, so that telling the two kinds apart costs no load.
 class COutputSink {
 public:
-    explicit COutputSink(COutputStreamBuffer& embedded) : embedded_(embedded), buffer_(&embedded) {}
+    COutputSink() : buffer_(&embedded_) {}
     COutputSink(const COutputSink&) = delete;
     COutputSink& operator=(const COutputSink&) = delete;
 
@@ -80,7 +81,7 @@ private:
     // The embedded buffer in use: its vector is written without a virtual call.
     bool Direct() const { return buffer_ == &embedded_; }
 
-    COutputStreamBuffer& embedded_;
-    CV::IOutputStreamBuffer* buffer_;  // never null
+    COutputStreamBuffer embedded_;
+    CV::IOutputStreamBuffer* buffer_;  // never null: embedded_ or the caller's buffer
     char staging_[kStagingBytes];
 };

@@ -282,7 +282,7 @@ bool CURLEncodedInput::Read(const char*, bool& value) {
 
 // ---- CURLEncodedOutput --------------------------------------------------------------------
 
-CURLEncodedOutput::CURLEncodedOutput() : sink_(embedded_) {}
+CURLEncodedOutput::CURLEncodedOutput() = default;
 
 CURLEncodedOutput::~CURLEncodedOutput() = default;
 

@@ -100,8 +100,7 @@ private:
     void WriteSigned(int64_t value);
     void WriteFixed(double value);
 
-    COutputStreamBuffer embedded_;
-    COutputSink sink_;  // over embedded_ or the caller's buffer
+    COutputSink sink_;  // over the embedded buffer or the caller's
 };
 
 namespace URLEncoding {
