@@ -162,6 +162,10 @@ bool CJsonValue::GetItem(const char*, bool& value) {
 
 // CJsonString
 
+// The compact text's size word fills the padding behind the base: a string or number takes
+// four words, the base's three and the text's eight bytes.
+static_assert(sizeof(void*) != 8 || (sizeof(CJsonString) == 32 && sizeof(CJsonNumber) == 32));
+
 bool CJsonString::ReadFrom(CJsonScanner& scanner) {
     char* text = nullptr;
     size_t size = 0;
