@@ -38,7 +38,7 @@ std::unique_ptr<CConverter> Build(uint32_t kind, bool input) {
     }
 }
 
-CConverterFactory gFactory;
+CConverterFactory g_factory;
 
 }  // namespace
 
@@ -53,5 +53,5 @@ std::unique_ptr<CConverter> CConverterFactory::Create(uint32_t kind, bool input)
 }
 
 CConverterFactory& ConverterFactoryInstance() {
-    return gFactory;
+    return g_factory;
 }

@@ -13,24 +13,7 @@ constexpr FieldSpec kFields[] = {
 
 }  // namespace
 
-CDHConfigurationConverter::CDHConfigurationConverter(uint32_t format, bool input)
-    : CConverter(format, input) {}
-
-CDHConfigurationConverter::CDHConfigurationConverter(const CConverter& parent)
-    : CConverter(parent) {}
-
-const char* CDHConfigurationConverter::GetPropertyName(uint32_t index) {
-    return FieldName(kFields, index);
+FieldTable CDHConfigurationConverter::Fields() {
+    return kFields;
 }
 
-void CDHConfigurationConverter::InitProperties() {
-    InitRecord(record_, kFields);
-}
-
-bool CDHConfigurationConverter::ReadProperties(PropertyList& record) {
-    return ReadFields(input_.get(), kFields, record);
-}
-
-bool CDHConfigurationConverter::WriteProperties(const PropertyList& record) {
-    return WriteFields(output_.get(), kFields, record);
-}

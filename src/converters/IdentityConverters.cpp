@@ -24,46 +24,12 @@ constexpr FieldSpec kUserInfoFields[] = {
 
 }  // namespace
 
-CConvUserAccountData::CConvUserAccountData(uint32_t format, bool input)
-    : CConverter(format, input) {}
-
-CConvUserAccountData::CConvUserAccountData(const CConverter& parent) : CConverter(parent) {}
-
-const char* CConvUserAccountData::GetPropertyName(uint32_t index) {
-    return FieldName(kAccountFields, index);
+FieldTable CConvUserAccountData::Fields() {
+    return kAccountFields;
 }
 
-void CConvUserAccountData::InitProperties() {
-    InitRecord(record_, kAccountFields);
-}
-
-bool CConvUserAccountData::ReadProperties(PropertyList& record) {
-    return ReadFields(input_.get(), kAccountFields, record);
-}
-
-bool CConvUserAccountData::WriteProperties(const PropertyList& record) {
-    return WriteFields(output_.get(), kAccountFields, record);
-}
-
-CConvUserInfoData::CConvUserInfoData(uint32_t format, bool input) : CConverter(format, input) {}
-
-CConvUserInfoData::CConvUserInfoData(const CConverter& parent) : CConverter(parent) {}
-
-const char* CConvUserInfoData::GetPropertyName(uint32_t index) {
-    return FieldName(kUserInfoFields, index);
-}
-
-void CConvUserInfoData::InitProperties() {
-    InitRecord(record_, kUserInfoFields);
-}
-
-bool CConvUserInfoData::ReadProperties(PropertyList& record) {
-    return ReadFields(input_.get(), kUserInfoFields, record);
-}
-
-bool CConvUserInfoData::WriteProperties(const PropertyList& record) {
-    // "ResetPasswordOnLogin" follows the group list only when the list was written.
-    return WriteFields(output_.get(), kUserInfoFields, record, /*stopAtFailedHook=*/true);
+FieldTable CConvUserInfoData::Fields() {
+    return kUserInfoFields;
 }
 
 bool CConvUserInfoData::CanWriteElement(uint32_t, const ElementValue& element) {

@@ -4,33 +4,25 @@
 
 #include <cstdint>
 
-#include "converters/Converter.h"
+#include "converters/FieldConverter.h"
 
 namespace IDS {
 
 // Fields: "Name", "Provider", "OldPassword", "NewPassword", all wide strings.
-class CConvUserAccountData : public CConverter {
+class CConvUserAccountData : public CFieldConverter<CConvUserAccountData> {
 public:
-    CConvUserAccountData(uint32_t format, bool input);
-    explicit CConvUserAccountData(const CConverter& parent);
-
-    const char* GetPropertyName(uint32_t index) override;
-    void InitProperties() override;
-    bool ReadProperties(PropertyList& record) override;         // false at the first failed read
-    bool WriteProperties(const PropertyList& record) override;  // true
+    using CFieldConverter::CFieldConverter;
+    static FieldTable Fields();
 };
 
 // Fields: "Account", "Provider", "Name" (wide), "GROUPS" (hook, in capitals: wide-string
 // elements), "ResetPasswordOnLogin" (bool). Writing stops at a failing or empty "GROUPS" hook.
-class CConvUserInfoData : public CConverter {
+class CConvUserInfoData : public CFieldConverter<CConvUserInfoData> {
 public:
-    CConvUserInfoData(uint32_t format, bool input);
-    explicit CConvUserInfoData(const CConverter& parent);
-
-    const char* GetPropertyName(uint32_t index) override;
-    void InitProperties() override;
-    bool ReadProperties(PropertyList& record) override;
-    bool WriteProperties(const PropertyList& record) override;
+    using CFieldConverter::CFieldConverter;
+    static FieldTable Fields();
+    // "ResetPasswordOnLogin" follows the group list only when the list was written.
+    static constexpr bool kStopAtFailedHook = true;
 
     // The group list, one nameless wide string per element, whatever the index.
     bool CanWriteElement(uint32_t index, const ElementValue& element) override;

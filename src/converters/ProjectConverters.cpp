@@ -42,14 +42,8 @@ std::unique_ptr<CV::IConverter> MakeInitialised(const CConverter& parent) {
 
 namespace Project {
 
-CRuntimeInfoPayloadConverter::CRuntimeInfoPayloadConverter(uint32_t format, bool input)
-    : CPayloadConverter(format, input) {}
-
-CRuntimeInfoPayloadConverter::CRuntimeInfoPayloadConverter(const CConverter& parent)
-    : CPayloadConverter(parent) {}
-
-const char* CRuntimeInfoPayloadConverter::GetPropertyName(uint32_t index) {
-    return FieldName(kRuntimeInfoFields, index);
+FieldTable CRuntimeInfoPayloadConverter::Fields() {
+    return kRuntimeInfoFields;
 }
 
 std::unique_ptr<CV::IConverter> CRuntimeInfoPayloadConverter::CreateSubConverter(uint32_t index) {
@@ -62,22 +56,6 @@ std::unique_ptr<CV::IConverter> CRuntimeInfoPayloadConverter::CreateSubConverter
         default:
             return nullptr;
     }
-}
-
-std::unique_ptr<CV::IConverter> CRuntimeInfoPayloadConverter::CreateSibling() {
-    return std::make_unique<CRuntimeInfoPayloadConverter>(static_cast<const CConverter&>(*this));
-}
-
-void CRuntimeInfoPayloadConverter::InitProperties() {
-    InitRecord(record_, kRuntimeInfoFields);
-}
-
-bool CRuntimeInfoPayloadConverter::ReadProperties(PropertyList& record) {
-    return ReadFields(input_.get(), kRuntimeInfoFields, record);
-}
-
-bool CRuntimeInfoPayloadConverter::WriteProperties(const PropertyList& record) {
-    return WriteFields(output_.get(), kRuntimeInfoFields, record);
 }
 
 bool CRuntimeInfoPayloadConverter::CanWriteElement(uint32_t index, const ElementValue& element) {
@@ -96,39 +74,12 @@ bool CRuntimeInfoPayloadConverter::ReadElement(uint32_t index, ElementValue& ele
     return input_ && input_->Read(nullptr, As<BM::CGuid>(element));
 }
 
-CVariablePermissionConverter::CVariablePermissionConverter(uint32_t format, bool input)
-    : CPayloadConverter(format, input) {}
-
-CVariablePermissionConverter::CVariablePermissionConverter(const CConverter& parent)
-    : CPayloadConverter(parent) {}
-
-const char* CVariablePermissionConverter::GetPropertyName(uint32_t index) {
-    return FieldName(kVariablePermissionFields, index);
+FieldTable CVariablePermissionConverter::Fields() {
+    return kVariablePermissionFields;
 }
 
-std::unique_ptr<CV::IConverter> CVariablePermissionConverter::CreateSibling() {
-    return std::make_unique<CVariablePermissionConverter>(static_cast<const CConverter&>(*this));
-}
-
-void CVariablePermissionConverter::InitProperties() {
-    InitRecord(record_, kVariablePermissionFields);
-}
-
-bool CVariablePermissionConverter::ReadProperties(PropertyList& record) {
-    return ReadFields(input_.get(), kVariablePermissionFields, record);
-}
-
-bool CVariablePermissionConverter::WriteProperties(const PropertyList& record) {
-    return WriteFields(output_.get(), kVariablePermissionFields, record);
-}
-
-CArchiveConverter::CArchiveConverter(uint32_t format, bool input)
-    : CPayloadConverter(format, input) {}
-
-CArchiveConverter::CArchiveConverter(const CConverter& parent) : CPayloadConverter(parent) {}
-
-const char* CArchiveConverter::GetPropertyName(uint32_t index) {
-    return FieldName(kArchiveFields, index);
+FieldTable CArchiveConverter::Fields() {
+    return kArchiveFields;
 }
 
 std::unique_ptr<CV::IConverter> CArchiveConverter::CreateSubConverter(uint32_t index) {
@@ -136,50 +87,12 @@ std::unique_ptr<CV::IConverter> CArchiveConverter::CreateSubConverter(uint32_t i
     return MakeInitialised<CommonArchive::CArchiveVariableConverter>(*this);
 }
 
-std::unique_ptr<CV::IConverter> CArchiveConverter::CreateSibling() {
-    return std::make_unique<CArchiveConverter>(static_cast<const CConverter&>(*this));
-}
-
-void CArchiveConverter::InitProperties() {
-    InitRecord(record_, kArchiveFields);
-}
-
-bool CArchiveConverter::ReadProperties(PropertyList& record) {
-    return ReadFields(input_.get(), kArchiveFields, record);
-}
-
-bool CArchiveConverter::WriteProperties(const PropertyList& record) {
-    return WriteFields(output_.get(), kArchiveFields, record);
-}
-
 }  // namespace Project
 
 namespace CommonArchive {
 
-CArchiveVariableConverter::CArchiveVariableConverter(uint32_t format, bool input)
-    : CPayloadConverter(format, input) {}
-
-CArchiveVariableConverter::CArchiveVariableConverter(const CConverter& parent)
-    : CPayloadConverter(parent) {}
-
-const char* CArchiveVariableConverter::GetPropertyName(uint32_t index) {
-    return FieldName(kArchiveVariableFields, index);
-}
-
-std::unique_ptr<CV::IConverter> CArchiveVariableConverter::CreateSibling() {
-    return std::make_unique<CArchiveVariableConverter>(static_cast<const CConverter&>(*this));
-}
-
-void CArchiveVariableConverter::InitProperties() {
-    InitRecord(record_, kArchiveVariableFields);
-}
-
-bool CArchiveVariableConverter::ReadProperties(PropertyList& record) {
-    return ReadFields(input_.get(), kArchiveVariableFields, record);
-}
-
-bool CArchiveVariableConverter::WriteProperties(const PropertyList& record) {
-    return WriteFields(output_.get(), kArchiveVariableFields, record);
+FieldTable CArchiveVariableConverter::Fields() {
+    return kArchiveVariableFields;
 }
 
 }  // namespace CommonArchive

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "converters/Converter.h"
+#include "converters/FieldConverter.h"
 
 namespace DH {
 namespace Project {
@@ -14,18 +14,13 @@ namespace Project {
 // Fields: "Name" (wide), "RuntimeInstances" (hook, GUID elements), "Rsa" (wide),
 // "VariablePermissions" (hook), "Archives" (hook). Writing calls every hook, even after one
 // failed, and is true only when all three succeeded.
-class CRuntimeInfoPayloadConverter : public CPayloadConverter {
+class CRuntimeInfoPayloadConverter : public CPayloadFieldConverter<CRuntimeInfoPayloadConverter> {
 public:
-    CRuntimeInfoPayloadConverter(uint32_t format, bool input);
-    explicit CRuntimeInfoPayloadConverter(const CConverter& parent);
+    using CPayloadFieldConverter::CPayloadFieldConverter;
+    static FieldTable Fields();
 
-    const char* GetPropertyName(uint32_t index) override;
     // Index 3: a variable permission converter, index 4: an archive converter; else empty.
     std::unique_ptr<CV::IConverter> CreateSubConverter(uint32_t index) override;
-    std::unique_ptr<CV::IConverter> CreateSibling() override;  // record left empty
-    void InitProperties() override;
-    bool ReadProperties(PropertyList& record) override;
-    bool WriteProperties(const PropertyList& record) override;
 
     // Index 1 only: the runtime instances, one nameless GUID per element.
     bool CanWriteElement(uint32_t index, const ElementValue& element) override;
@@ -35,32 +30,21 @@ public:
 };
 
 // Fields: "VariableName" (wide), "PermissionLevel" (uint32).
-class CVariablePermissionConverter : public CPayloadConverter {
+class CVariablePermissionConverter : public CPayloadFieldConverter<CVariablePermissionConverter> {
 public:
-    CVariablePermissionConverter(uint32_t format, bool input);
-    explicit CVariablePermissionConverter(const CConverter& parent);
-
-    const char* GetPropertyName(uint32_t index) override;
-    std::unique_ptr<CV::IConverter> CreateSibling() override;  // record left empty
-    void InitProperties() override;
-    bool ReadProperties(PropertyList& record) override;
-    bool WriteProperties(const PropertyList& record) override;  // true
+    using CPayloadFieldConverter::CPayloadFieldConverter;
+    static FieldTable Fields();
 };
 
 // Fields: "Name", "Identifier" (wide), "Variables" (hook), "BaseArchiveIdentifier" (wide).
 // Writing writes the last field even when the hook failed, and returns the hook's result.
-class CArchiveConverter : public CPayloadConverter {
+class CArchiveConverter : public CPayloadFieldConverter<CArchiveConverter> {
 public:
-    CArchiveConverter(uint32_t format, bool input);
-    explicit CArchiveConverter(const CConverter& parent);
+    using CPayloadFieldConverter::CPayloadFieldConverter;
+    static FieldTable Fields();
 
-    const char* GetPropertyName(uint32_t index) override;
     // Index 2: an archive variable converter; else empty.
     std::unique_ptr<CV::IConverter> CreateSubConverter(uint32_t index) override;
-    std::unique_ptr<CV::IConverter> CreateSibling() override;  // record left empty
-    void InitProperties() override;
-    bool ReadProperties(PropertyList& record) override;
-    bool WriteProperties(const PropertyList& record) override;
 };
 
 }  // namespace Project
@@ -68,16 +52,10 @@ public:
 namespace CommonArchive {
 
 // Fields: "VariableName" (wide), "AggregationType" (uint32).
-class CArchiveVariableConverter : public CPayloadConverter {
+class CArchiveVariableConverter : public CPayloadFieldConverter<CArchiveVariableConverter> {
 public:
-    CArchiveVariableConverter(uint32_t format, bool input);
-    explicit CArchiveVariableConverter(const CConverter& parent);
-
-    const char* GetPropertyName(uint32_t index) override;
-    std::unique_ptr<CV::IConverter> CreateSibling() override;  // record left empty
-    void InitProperties() override;
-    bool ReadProperties(PropertyList& record) override;
-    bool WriteProperties(const PropertyList& record) override;  // true
+    using CPayloadFieldConverter::CPayloadFieldConverter;
+    static FieldTable Fields();
 };
 
 }  // namespace CommonArchive

@@ -18,32 +18,12 @@ constexpr FieldSpec kProvidersFields[] = {
 
 }  // namespace
 
-CConvProvider::CConvProvider(uint32_t format, bool input) : CConverter(format, input) {}
-
-CConvProvider::CConvProvider(const CConverter& parent) : CConverter(parent) {}
-
-const char* CConvProvider::GetPropertyName(uint32_t index) {
-    return FieldName(kProviderFields, index);
+FieldTable CConvProvider::Fields() {
+    return kProviderFields;
 }
 
-void CConvProvider::InitProperties() {
-    InitRecord(record_, kProviderFields);
-}
-
-bool CConvProvider::ReadProperties(PropertyList& record) {
-    return ReadFields(input_.get(), kProviderFields, record);
-}
-
-bool CConvProvider::WriteProperties(const PropertyList& record) {
-    return WriteFields(output_.get(), kProviderFields, record);
-}
-
-CConvProviders::CConvProviders(uint32_t format, bool input) : CConverter(format, input) {}
-
-CConvProviders::CConvProviders(const CConverter& parent) : CConverter(parent) {}
-
-const char* CConvProviders::GetPropertyName(uint32_t index) {
-    return FieldName(kProvidersFields, index);
+FieldTable CConvProviders::Fields() {
+    return kProvidersFields;
 }
 
 std::unique_ptr<CV::IConverter> CConvProviders::CreateSubConverter(uint32_t index) {
@@ -51,18 +31,6 @@ std::unique_ptr<CV::IConverter> CConvProviders::CreateSubConverter(uint32_t inde
     auto provider = std::make_unique<CConvProvider>(*this);
     provider->InitProperties();
     return provider;
-}
-
-void CConvProviders::InitProperties() {
-    InitRecord(record_, kProvidersFields);
-}
-
-bool CConvProviders::ReadProperties(PropertyList& record) {
-    return ReadFields(input_.get(), kProvidersFields, record);
-}
-
-bool CConvProviders::WriteProperties(const PropertyList& record) {
-    return WriteFields(output_.get(), kProvidersFields, record);
 }
 
 }  // namespace DH

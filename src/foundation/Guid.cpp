@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "foundation/GuidText.h"
+#include "foundation/Hex.h"
 #include "foundation/WideScan.h"
 
 #if defined(_WIN32)
@@ -40,35 +42,6 @@ bool GenerateBytes(uint8_t (&bytes)[kGuidSize]) {
 #endif
 }
 
-wchar_t* PutHex(wchar_t* out, uint32_t value, int digits, bool uppercase) {
-    const wchar_t* alphabet = uppercase ? L"0123456789ABCDEF" : L"0123456789abcdef";
-    for (int i = digits - 1; i >= 0; --i) {
-        out[i] = alphabet[value & 0xf];
-        value >>= 4;
-    }
-    return out + digits;
-}
-
-// Digit values by character, -1 for everything else: GUID digits are letters or not at
-// random, which would keep a chain of comparisons guessing wrong.
-struct HexDigits {
-    int8_t value[128] = {};
-    constexpr HexDigits() {
-        for (int c = 0; c < 128; ++c) value[c] = -1;
-        for (int c = 0; c < 10; ++c) value['0' + c] = static_cast<int8_t>(c);
-        for (int c = 0; c < 6; ++c) {
-            value['a' + c] = static_cast<int8_t>(10 + c);
-            value['A' + c] = static_cast<int8_t>(10 + c);
-        }
-    }
-};
-constexpr HexDigits kHexDigits;
-
-int HexValue(wchar_t c) {
-    const auto unit = static_cast<uint32_t>(c);
-    return unit < 128 ? kHexDigits.value[unit] : -1;
-}
-
 // The plain form, 32 hexadecimal digits with the four hyphens in place, read straight into
 // the bytes; it gives what the field-by-field scan gives for it. False for any other text.
 bool ParsePlain(const wchar_t* text, uint8_t (&bytes)[kGuidSize]) {
@@ -77,8 +50,8 @@ bool ParsePlain(const wchar_t* text, uint8_t (&bytes)[kGuidSize]) {
     static constexpr uint8_t kDigitsAt[kGuidSize] = {6,  4,  2,  0,  11, 9,  16, 14,
                                                      19, 21, 24, 26, 28, 30, 32, 34};
     for (size_t i = 0; i < kGuidSize; ++i) {
-        const int high = HexValue(text[kDigitsAt[i]]);
-        const int low = HexValue(text[kDigitsAt[i] + 1]);
+        const int high = Hex::Value(text[kDigitsAt[i]]);
+        const int low = Hex::Value(text[kDigitsAt[i] + 1]);
         if ((high | low) < 0) return false;
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
@@ -152,22 +125,10 @@ std::wstring CGuid::ToString(bool braces, bool uppercase) const {
         return braces ? L"{00000000-0000-0000-0000-000000000000}"
                       : L"00000000-0000-0000-0000-000000000000";
     }
-    const uint8_t* b = bytes_.data();
-    const uint32_t first =
-        uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-    wchar_t buffer[38];
+    wchar_t buffer[kGuidTextSize + 2];
     wchar_t* out = buffer;
     if (braces) *out++ = L'{';
-    out = PutHex(out, first, 8, uppercase);
-    *out++ = L'-';
-    out = PutHex(out, uint32_t{b[4]} | uint32_t{b[5]} << 8, 4, uppercase);
-    *out++ = L'-';
-    out = PutHex(out, uint32_t{b[6]} | uint32_t{b[7]} << 8, 4, uppercase);
-    *out++ = L'-';
-    for (int i = 8; i < 16; ++i) {
-        if (i == 10) *out++ = L'-';
-        out = PutHex(out, b[i], 2, uppercase);
-    }
+    out = PutGuidText(bytes_.data(), uppercase, out);
     if (braces) *out++ = L'}';
     return std::wstring(buffer, out);
 }

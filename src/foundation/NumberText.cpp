@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/Hex.h"
+
 namespace BM::Number {
 namespace {
 
@@ -17,13 +19,6 @@ bool IsSpace(char c) {
 }
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool IsAlnum(char c) {
@@ -263,8 +258,8 @@ bool ParseHexBody(const char*& p, const char* end, bool negative, T& value) {
     int64_t exp2 = 0;
     bool sticky = false;
     int kept = 0;  // significant hexadecimal digits held in mant (at most 16)
-    for (; p != end && HexDigitValue(*p) >= 0; ++p) {
-        const int digit = HexDigitValue(*p);
+    for (; p != end && Hex::Value(*p) >= 0; ++p) {
+        const int digit = Hex::Value(*p);
         if (kept == 0 && digit == 0) continue;
         if (kept < 16) {
             mant = mant << 4 | static_cast<uint64_t>(digit);
@@ -275,8 +270,8 @@ bool ParseHexBody(const char*& p, const char* end, bool negative, T& value) {
         }
     }
     if (p != end && *p == '.') {
-        for (++p; p != end && HexDigitValue(*p) >= 0; ++p) {
-            const int digit = HexDigitValue(*p);
+        for (++p; p != end && Hex::Value(*p) >= 0; ++p) {
+            const int digit = Hex::Value(*p);
             if (kept == 0 && digit == 0) {
                 exp2 = ClampedAdd(exp2, -4);
             } else if (kept < 16) {
@@ -318,7 +313,7 @@ bool ReadNanPayload(const char* begin, const char* end, uint64_t& payload) {
     uint64_t result = 0;
     bool overflow = false;
     for (; p != end; ++p) {
-        const int digit = HexDigitValue(*p);
+        const int digit = Hex::Value(*p);
         if (digit < 0 || digit >= base) return false;
         const auto b = static_cast<uint64_t>(base);
         const auto d = static_cast<uint64_t>(digit);
@@ -375,8 +370,8 @@ bool ParseFloating(const char* begin, const char* end, T& value, size_t& consume
     if (*p == '0' && end - p >= 2 && (p[1] | 0x20) == 'x') {
         const char* body = p + 2;
         const bool hasDigits =
-            body != end && (HexDigitValue(*body) >= 0 ||
-                            (*body == '.' && end - body >= 2 && HexDigitValue(body[1]) >= 0));
+            body != end && (Hex::Value(*body) >= 0 ||
+                            (*body == '.' && end - body >= 2 && Hex::Value(body[1]) >= 0));
         if (!hasDigits) {  // "0x" without digits: only the zero converts
             value = Signed(T{0}, negative);
             consumed = static_cast<size_t>(p + 1 - begin);

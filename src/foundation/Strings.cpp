@@ -13,7 +13,9 @@
 #endif
 
 #include "foundation/DiagnosticChannel.h"
+#include "foundation/Hex.h"
 #include "foundation/TextEncoding.h"
+#include "foundation/Utf8Encode.h"
 
 namespace BM {
 namespace {
@@ -50,23 +52,9 @@ struct Step {
     size_t written;  // output elements
 };
 
-void PutTwo(char* o, uint32_t cp) {
-    o[0] = static_cast<char>(0xC0 | (cp >> 6));
-    o[1] = static_cast<char>(0x80 | (cp & 0x3F));
-}
-
-void PutThree(char* o, uint32_t cp) {
-    o[0] = static_cast<char>(0xE0 | (cp >> 12));
-    o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    o[2] = static_cast<char>(0x80 | (cp & 0x3F));
-}
-
-void PutFour(char* o, uint32_t cp) {
-    o[0] = static_cast<char>(0xF0 | (cp >> 18));
-    o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    o[3] = static_cast<char>(0x80 | (cp & 0x3F));
-}
+using Utf8::PutFour;
+using Utf8::PutThree;
+using Utf8::PutTwo;
 
 // A basic-plane character that is not a surrogate and needs three bytes.
 bool IsThreeByte(uint32_t cp) {
@@ -407,12 +395,32 @@ size_t DumpLength(size_t units) {
 
 }  // namespace
 
+namespace {
+
+// The report of a failed UTF-16 to UTF-8 conversion; reporting must not turn the fallback into
+// a failure of its own.
+void ReportUtf16Failure(const std::exception_ptr& failure, const std::wstring& text,
+                        unsigned int line) {
+    try {
+        CDiagnostic& channel = TableAChannel();
+        if (channel.IsEnabled()) {
+            const std::string cause = CauseOf(failure);
+            const std::wstring dump =
+                HexDump(reinterpret_cast<const uint8_t*>(text.data()), DumpLength(text.size()));
+            channel.Report(kSourceFile, "BM::UTF16StringToUTF8String", line, kUtf16ToUtf8Failure,
+                           cause.c_str(), text.c_str(), dump.c_str());
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 std::wstring HexDump(const uint8_t* bytes, size_t count) {
-    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     std::wstring text(2 * count, L'0');
     for (size_t i = 0; i < count; ++i) {
-        text[2 * i] = kDigits[bytes[i] >> 4];
-        text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+        text[2 * i] = static_cast<wchar_t>(Hex::kLower[bytes[i] >> 4]);
+        text[2 * i + 1] = static_cast<wchar_t>(Hex::kLower[bytes[i] & 0x0F]);
     }
     return text;
 }
@@ -421,12 +429,19 @@ void SetConversionFaultForTest(ConversionFault fault) {
     g_fault = fault;
 }
 
-bool ConversionFaultSet() {
-    return g_fault != nullptr;
-}
-
 size_t EncodeUtf8Text(const wchar_t* text, size_t count, char* out) {
     static_assert(kUtf8BytesPerElement == kBytesPerElement);
+    if (g_fault != nullptr) {
+        try {
+            CheckFault();
+        } catch (...) {
+            // Each element becomes U+FFFD (three bytes, within the room), after the report the
+            // whole-string conversion gives.
+            ReportUtf16Failure(std::current_exception(), std::wstring(text, count), __LINE__);
+            for (size_t i = 0; i < count; ++i) PutThree(out + 3 * i, kReplacement);
+            return 3 * count;
+        }
+    }
     return EncodeUtf8(text, 0, count, count, out).written;
 }
 
@@ -443,18 +458,7 @@ std::string UTF16StringToUTF8String(const std::wstring& text) {
     } catch (...) {
         failure = std::current_exception();
     }
-    // Reporting must not turn the fallback into a failure of its own.
-    try {
-        CDiagnostic& channel = TableAChannel();
-        if (channel.IsEnabled()) {
-            const std::string cause = CauseOf(failure);
-            const std::wstring dump =
-                HexDump(reinterpret_cast<const uint8_t*>(text.data()), DumpLength(text.size()));
-            channel.Report(kSourceFile, "BM::UTF16StringToUTF8String", __LINE__,
-                           kUtf16ToUtf8Failure, cause.c_str(), text.c_str(), dump.c_str());
-        }
-    } catch (...) {
-    }
+    ReportUtf16Failure(failure, text, __LINE__);
     return "(?\?\?)";  // escaped: "??)" would read as a trigraph to older compilers
 }
 

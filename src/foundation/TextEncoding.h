@@ -1,5 +1,6 @@
-// Module-internal companions of the UTF-8/UTF-16 conversions declared in <portway/Strings.h>:
-// the hexadecimal dump used in their failure reports, and a fault hook for tests.
+// Module-internal UTF-8/UTF-16 entry points beside the host-facing conversions of
+// <portway/Strings.h>: conversion from a pointer and size, the encoder for writers that place
+// the bytes themselves, the hex dump of failure reports, and the conversion fault hook for tests.
 #pragma once
 
 #include <cstddef>
@@ -15,19 +16,16 @@ void UTF8ToUTF16(const char* text, size_t size, std::wstring& out);
 
 // The encoding of UTF16StringToUTF8String for writers that place the bytes themselves (the JSON
 // writer escapes as it goes): count elements from text into out, which has room for
-// kUtf8BytesPerElement bytes per element. Returns the bytes written.
+// kUtf8BytesPerElement bytes per element. Returns the bytes written. A test fault strikes here
+// too: the elements then become U+FFFD, after the conversion's failure report.
 inline constexpr size_t kUtf8BytesPerElement = sizeof(wchar_t) == 2 ? 3 : 4;
 size_t EncodeUtf8Text(const wchar_t* text, size_t count, char* out);
-
-// True while a test fault is set: callers of EncodeUtf8Text then go through
-// UTF16StringToUTF8String instead, where the fault strikes.
-bool ConversionFaultSet();
 
 // Two lower-case hexadecimal digits per byte ("%02.2x"), no separator: 2 * count characters.
 std::wstring HexDump(const uint8_t* bytes, size_t count);
 
-// Called inside both conversions where they size their result; whatever it throws is handled
-// as an internal failure of the conversion. Null (the default) disables it.
+// Called inside both conversions where they size their result, and by EncodeUtf8Text; whatever
+// it throws is handled as an internal failure of the conversion. Null (the default) disables it.
 using ConversionFault = void (*)();
 void SetConversionFaultForTest(ConversionFault fault);
 

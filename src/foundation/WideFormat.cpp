@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "foundation/Diagnostics.h"
+#include "foundation/Hex.h"
 #include "foundation/NumberText.h"
 
 namespace BM::Diag {
@@ -293,7 +294,7 @@ private:
         char digits[24];
         size_t count = 0;
         const bool hex = d.conversion == L'x' || d.conversion == L'X';
-        const char* alphabet = d.conversion == L'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+        const char* alphabet = d.conversion == L'X' ? BM::Hex::kUpper : BM::Hex::kLower;
         // Precision 0 prints no digit for the value 0.
         if (magnitude != 0 || d.precision != 0) {
             char reversed[24];

@@ -54,9 +54,11 @@ const CJsonNameStore::Name* CJsonNameStore::Intern(const char* bytes, size_t siz
         if (known->hash == hash && known->size == size && SameBytes(known->Bytes(), bytes, size))
             return known;
     }
-    if (size > static_cast<size_t>(-1) - sizeof(Name) - 1) throw std::bad_alloc();
-    auto* name =
-        new (arena_.Allocate(sizeof(Name) + size + 1)) Name{size, hash, plain, nullptr, nullptr};
+    if (size > static_cast<size_t>(-1) - sizeof(Name) - 1 || after_.size() >= UINT32_MAX)
+        throw std::bad_alloc();
+    auto* name = new (arena_.Allocate(sizeof(Name) + size + 1))
+        Name{size, hash, plain, static_cast<uint32_t>(after_.size())};
+    after_.emplace_back();
     char* copy = reinterpret_cast<char*>(name + 1);
     std::memcpy(copy, bytes, size);
     copy[size] = '\0';

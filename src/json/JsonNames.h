@@ -1,6 +1,6 @@
-// CJsonNameStore: the member names of the documents one scanner reads, each held once. The
-// documents share the store (and keep it alive), so that a reader of many payloads of one kind
-// finds their names already known.
+// CJsonNameStore: the member names of the documents one scanner reads, each held once, and the
+// guesses at which name comes next. The documents share the store (and keep it alive), so that
+// a reader of many payloads of one kind finds their names already known and guessed.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,22 @@ public:
     // The name of these bytes, made on first request. plain tells that the bytes hold no
     // quotation mark or backslash.
     const Name* Intern(const char* bytes, size_t size, bool plain);
+
+    // Two likely names, the latest seen first: checked before any lookup, they are right
+    // nearly always in arrays of objects of one or two shapes.
+    struct Guesses {
+        const Name* latest = nullptr;
+        const Name* other = nullptr;
+        void Saw(const Name* name) {
+            if (name == latest) return;
+            other = latest;
+            latest = name;
+        }
+    };
+    // The names that followed name in the objects read last. Valid until the next Intern.
+    Guesses& After(const Name* name) { return after_[name->id]; }
+    // The first member names of the objects read last at this nesting depth.
+    Guesses& First(uint32_t depth) { return first_[depth % kDepths]; }
 
     // True once the store holds so much that a new document should start a new one.
     bool Full() const { return count_ > kMostNames || bytes_ > kMostBytes; }
@@ -54,9 +70,12 @@ public:
 private:
     static constexpr size_t kMostNames = 4096;
     static constexpr size_t kMostBytes = size_t{256} * 1024;
+    static constexpr uint32_t kDepths = 16;
 
     CJsonArena arena_;
     std::vector<const Name*> table_;  // open addressing, a power of two in size, half full at most
+    std::vector<Guesses> after_;  // by Name::id
+    Guesses first_[kDepths];
     size_t count_ = 0;
     size_t bytes_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/SerializerCodes.h"
+#include "json/JsonMemberIndex.h"
 #include "json/JsonNames.h"
 #include "json/JsonReport.h"
 #include "json/JsonScanner.h"
@@ -11,7 +12,8 @@
 namespace {
 
 constexpr char kSourceFile[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonObject";
-constexpr char kFunction[] = "CJsonObject::ReadFrom";
+// ReadVersion reads a member for ReadFrom and reports as it.
+constexpr char kReadFrom[] = "CJsonObject::ReadFrom";
 
 }  // namespace
 
@@ -20,27 +22,7 @@ uint32_t CJsonObject::GetVersion() const {
 }
 
 CJsonValue* CJsonObject::Lookup(const char* name, size_t size) const {
-    if (count_ <= kLinearMembers) {
-        for (uint32_t i = 0; i < count_; ++i) {
-            const Member& member = members_[i];
-            if (member.name->size == size &&
-                CJsonNameStore::SameBytes(member.name->Bytes(), name, size))
-                return member.value;
-        }
-        return nullptr;
-    }
-    const size_t mask = reinterpret_cast<const uint64_t*>(members_)[-1];
-    const auto* slots = reinterpret_cast<const uint64_t*>(members_) - 1 - (mask + 1);
-    const uint32_t hash = CJsonNameStore::Hash(name, size);
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        const uint64_t slot = slots[at];
-        if (slot == 0) return nullptr;
-        if ((slot >> 32) != hash) continue;
-        const Member& member = members_[(slot & 0xFFFFFFFFu) - 1];
-        if (member.name->size == size &&
-            CJsonNameStore::SameBytes(member.name->Bytes(), name, size))
-            return member.value;
-    }
+    return CJsonMemberIndex(members_, count_).Find(name, size);
 }
 
 CJsonValue* CJsonObject::FindItem(const char* name) {
@@ -68,7 +50,7 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     SetSourceLength(0);
     const CJsonScanner::NestingLevel level(scanner);
     if (level.TooDeep()) {
-        JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kNestingTooDeep,
+        JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kNestingTooDeep,
                            CJsonScanner::kMaxNestingDepth);
         return false;
     }
@@ -82,8 +64,8 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     // Members gather on the scanner's stack above mark until the closing brace.
     const size_t mark = scanner.MemberMark();
     const Name* name = nullptr;
-    CJsonScanner::Guesses& firstNames = scanner.FirstNames();
-    if (!scanner.ReadName(name, firstNames.latest, firstNames.other)) return false;
+    CJsonNameStore::Guesses& firstNames = scanner.FirstNameGuesses();
+    if (!scanner.ReadName(name, firstNames)) return false;
     firstNames.Saw(name);
     for (;;) {
         if (!scanner.GetCharacter(':')) return false;
@@ -94,32 +76,31 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
             CJsonValue* value = nullptr;
             if (!scanner.GetValue(value)) return false;
             value->SetParent(this);
-            scanner.AddMember(mark, name, value);
+            CJsonMemberIndex::Add(scanner.PendingMembers(), mark, name, value);
         }
         if (!scanner.SkipSpaces()) return false;
         const char byte = scanner.Peek();
         if (byte == '}') {
             scanner.Advance();
             SetSourceLength(static_cast<size_t>(scanner.Position() - sourceStart_));
-            members_ = scanner.TakeMembers(mark, count_);
+            members_ = CJsonMemberIndex::Build(scanner.Arena(), scanner.PendingMembers(), mark, count_);
             return true;
         }
         if (byte != ',') {
-            JsonReport::Report(kSourceFile, kFunction, __LINE__,
+            JsonReport::Report(kSourceFile, kReadFrom, __LINE__,
                                SerializerCode::kObjectBadCharacter, JsonReport::Byte(byte));
             return false;
         }
         scanner.Advance();
         if (scanner.AtEnd()) {
-            JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kObjectEnd);
+            JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kObjectEnd);
             return false;
         }
+        // A copy: reading a new name may move the store's guesses.
         const Name* previous = name;
-        if (!scanner.ReadName(name, previous->next, previous->other)) return false;
-        if (name != previous->next) {
-            previous->other = previous->next;
-            previous->next = name;
-        }
+        const CJsonNameStore::Guesses nextNames = scanner.NextNameGuesses(previous);
+        if (!scanner.ReadName(name, nextNames)) return false;
+        if (name != nextNames.latest) scanner.NextNameGuesses(previous).Saw(name);
     }
 }
 
@@ -129,12 +110,12 @@ bool CJsonObject::ReadVersion(CJsonScanner& scanner) {
     std::string_view token;
     uint64_t value = 0;
     if (!CJsonNumber::ReadToken(scanner, token)) {
-        JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kVersion);
+        JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kVersion);
         return false;
     }
     if (!CJsonNumber::ToUInt64(token, value) || value > std::numeric_limits<uint32_t>::max()) {
         version_ = 0;
-        JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kVersion);
+        JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kVersion);
         return false;
     }
     version_ = static_cast<uint32_t>(value);

@@ -1,8 +1,6 @@
 #include "json/JsonScanner.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <string_view>
 
@@ -10,7 +8,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/Hex.h"
 #include "foundation/SerializerCodes.h"
+#include "foundation/Utf8Encode.h"
 #include "json/JsonReport.h"
 #include "json/JsonValue.h"
 
@@ -18,41 +18,25 @@ namespace {
 
 constexpr char kSourceFile[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonScanner";
 
-int HexDigit(char byte) {
-    if (byte >= '0' && byte <= '9') return byte - '0';
-    if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-    if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-    return -1;
-}
+// Reports name the scanner's entry points that hosts know from the diagnostics, also where a
+// helper of that entry point does the work and reports.
+// ReadText, ReadName and UnescapeString read what GetString reads.
+constexpr char kGetString[] = "CJsonScanner::GetString";
+// Unescape is the body of ProcessEscapeCharacter, shared with the string readers.
+constexpr char kProcessEscapeCharacter[] = "CJsonScanner::ProcessEscapeCharacter";
+// The slow halves of the inline GetCharacter and SkipSpaces.
+constexpr char kGetCharacter[] = "CJsonScanner::GetCharacter";
+constexpr char kSkipSpaces[] = "CJsonScanner::SkipSpaces";
 
 // The four hexadecimal digits at text, or -1.
 long HexUnit(const char* text) {
     long unit = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = HexDigit(text[i]);
+        const int digit = BM::Hex::Value(text[i]);
         if (digit < 0) return -1;
         unit = unit * 16 + digit;
     }
     return unit;
-}
-
-char* PutUtf8(char* out, unsigned long code) {
-    if (code <= 0x7F) {
-        *out++ = static_cast<char>(code);
-    } else if (code <= 0x7FF) {
-        *out++ = static_cast<char>(0xC0 | (code >> 6));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code <= 0xFFFF) {
-        *out++ = static_cast<char>(0xE0 | (code >> 12));
-        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (code >> 18));
-        *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return out;
 }
 
 // The first quotation mark or backslash in [p, end), or end. Plain runs are what strings are
@@ -89,8 +73,8 @@ const char* FindClosingQuote(const char* p, const char* end) {
 CJsonScanner::CJsonScanner() = default;
 CJsonScanner::~CJsonScanner() = default;
 
-CJsonNameStore& CJsonScanner::Names() {
-    if (names_ == nullptr) names_ = std::make_shared<CJsonNameStore>();
+CJsonNameStore& CJsonScanner::NewNames() {
+    names_ = std::make_shared<CJsonNameStore>();
     return *names_;
 }
 
@@ -122,10 +106,7 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     members_.clear();
     items_.clear();
     // The names of earlier documents serve this one too, unless there are many of them.
-    if (names_ == nullptr || names_->Full()) {
-        names_ = std::make_shared<CJsonNameStore>();
-        std::fill(std::begin(firstNames_), std::end(firstNames_), Guesses{});
-    }
+    if (names_ == nullptr || names_->Full()) NewNames();
     document->SetNames(names_);
     // The arena is the document's only while it reads, also when reading throws; the work
     // space is kept for the next document, unless this one made it very large.
@@ -149,16 +130,20 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     return document;
 }
 
+template <typename Value>
+bool CJsonScanner::ReadNew(CJsonValue*& slot) {
+    auto* value = new (Arena().Allocate(sizeof(Value))) Value();
+    slot = value;
+    // Called by the class's own name: one direct call per value.
+    return value->Value::ReadFrom(*this);
+}
+
 bool CJsonScanner::GetValue(CJsonValue*& slot) {
     slot = nullptr;
     if (!SkipSpaces()) return false;
-    // Each class is final or called by its own name: one direct call per value.
     switch (*position_) {
-        case '"': {
-            auto* value = new (Arena().Allocate(sizeof(CJsonString))) CJsonString();
-            slot = value;
-            return value->ReadFrom(*this);
-        }
+        case '"':
+            return ReadNew<CJsonString>(slot);
         case '+':
         case '-':
         case '0':
@@ -170,31 +155,19 @@ bool CJsonScanner::GetValue(CJsonValue*& slot) {
         case '6':
         case '7':
         case '8':
-        case '9': {
-            auto* value = new (Arena().Allocate(sizeof(CJsonNumber))) CJsonNumber();
-            slot = value;
-            return value->ReadFrom(*this);
-        }
+        case '9':
+            return ReadNew<CJsonNumber>(slot);
         case 't':
         case 'T':
         case 'f':
         case 'F':
         case 'n':
-        case 'N': {
-            auto* value = new (Arena().Allocate(sizeof(CJsonConst))) CJsonConst();
-            slot = value;
-            return value->ReadFrom(*this);
-        }
-        case '[': {
-            auto* value = new (Arena().Allocate(sizeof(CJsonArray))) CJsonArray();
-            slot = value;
-            return value->ReadFrom(*this);
-        }
-        case '{': {
-            auto* value = new (Arena().Allocate(sizeof(CJsonObject))) CJsonObject();
-            slot = value;
-            return value->CJsonObject::ReadFrom(*this);
-        }
+        case 'N':
+            return ReadNew<CJsonConst>(slot);
+        case '[':
+            return ReadNew<CJsonArray>(slot);
+        case '{':
+            return ReadNew<CJsonObject>(slot);
         default:
             JsonReport::Report(kSourceFile, "CJsonScanner::GetValue", __LINE__,
                                SerializerCode::kBadToken, JsonReport::Byte(*position_));
@@ -208,7 +181,7 @@ bool CJsonScanner::ReadText(char*& text, size_t& size) {
     const char* stop = FindQuoteOrBackslash(start, end_);
     if (stop == end_) {
         position_ = end_;
-        JsonReport::Report(kSourceFile, "CJsonScanner::GetString", __LINE__,
+        JsonReport::Report(kSourceFile, kGetString, __LINE__,
                            SerializerCode::kStringEnd);
         return false;
     }
@@ -250,7 +223,7 @@ bool CJsonScanner::UnescapeString(const char* start, const char* stop, char* blo
             return true;
         }
     }
-    JsonReport::Report(kSourceFile, "CJsonScanner::GetString", __LINE__,
+    JsonReport::Report(kSourceFile, kGetString, __LINE__,
                        SerializerCode::kStringEnd);
     return false;
 }
@@ -266,11 +239,11 @@ bool Spells(const CJsonObject::Name* name, const char* start, const char* end) {
 
 }  // namespace
 
-bool CJsonScanner::ReadName(const CJsonObject::Name*& name, const CJsonObject::Name* expected,
-                            const CJsonObject::Name* alternative) {
+bool CJsonScanner::ReadName(const CJsonObject::Name*& name,
+                            const CJsonNameStore::Guesses& guesses) {
     if (!GetCharacter('"')) return false;
     const char* const start = position_;
-    for (const CJsonObject::Name* guess : {expected, alternative}) {
+    for (const CJsonObject::Name* guess : {guesses.latest, guesses.other}) {
         if (Spells(guess, start, end_)) {
             position_ = start + guess->size + 1;
             name = guess;
@@ -280,7 +253,7 @@ bool CJsonScanner::ReadName(const CJsonObject::Name*& name, const CJsonObject::N
     const char* stop = FindQuoteOrBackslash(start, end_);
     if (stop == end_) {
         position_ = end_;
-        JsonReport::Report(kSourceFile, "CJsonScanner::GetString", __LINE__,
+        JsonReport::Report(kSourceFile, kGetString, __LINE__,
                            SerializerCode::kStringEnd);
         return false;
     }
@@ -320,7 +293,7 @@ bool CJsonScanner::ProcessEscapeCharacter(std::string& out) {
 bool CJsonScanner::Unescape(char*& out) {
     Advance();
     if (AtEnd()) {
-        JsonReport::Report(kSourceFile, "CJsonScanner::ProcessEscapeCharacter", __LINE__,
+        JsonReport::Report(kSourceFile, kProcessEscapeCharacter, __LINE__,
                            SerializerCode::kEscapeEnd);
         return false;
     }
@@ -349,7 +322,7 @@ bool CJsonScanner::Unescape(char*& out) {
         case 'u': {
             const long unit = end_ - position_ - 1 < 4 ? -1 : HexUnit(position_ + 1);
             if (unit < 0) {
-                JsonReport::Report(kSourceFile, "CJsonScanner::ProcessEscapeCharacter", __LINE__,
+                JsonReport::Report(kSourceFile, kProcessEscapeCharacter, __LINE__,
                                    SerializerCode::kEscapeHex);
                 return false;
             }
@@ -366,17 +339,17 @@ bool CJsonScanner::Unescape(char*& out) {
                     position_ += 6;
                 }
             }
-            out = PutUtf8(out, code);
+            out = BM::Utf8::Put(out, static_cast<uint32_t>(code));
             break;
         }
         default:
-            JsonReport::Report(kSourceFile, "CJsonScanner::ProcessEscapeCharacter", __LINE__,
+            JsonReport::Report(kSourceFile, kProcessEscapeCharacter, __LINE__,
                                SerializerCode::kEscapeUnknown, JsonReport::Byte(escape));
             return false;
     }
     Advance();
     if (AtEnd()) {
-        JsonReport::Report(kSourceFile, "CJsonScanner::ProcessEscapeCharacter", __LINE__,
+        JsonReport::Report(kSourceFile, kProcessEscapeCharacter, __LINE__,
                            SerializerCode::kEscapeEnd);
         return false;
     }
@@ -386,13 +359,13 @@ bool CJsonScanner::Unescape(char*& out) {
 bool CJsonScanner::GetCharacterSlow(char expected) {
     if (!SkipSpaces()) return false;
     if (*position_ != expected) {
-        JsonReport::Report(kSourceFile, "CJsonScanner::GetCharacter", __LINE__,
+        JsonReport::Report(kSourceFile, kGetCharacter, __LINE__,
                            SerializerCode::kCharacterExpected, JsonReport::Byte(expected));
         return false;
     }
     ++position_;
     if (AtEnd()) {
-        JsonReport::Report(kSourceFile, "CJsonScanner::GetCharacter", __LINE__,
+        JsonReport::Report(kSourceFile, kGetCharacter, __LINE__,
                            SerializerCode::kCharacterAtEnd, JsonReport::Byte(expected));
         return false;
     }
@@ -402,75 +375,9 @@ bool CJsonScanner::GetCharacterSlow(char expected) {
 bool CJsonScanner::SkipSpacesSlow() {
     while (position_ < end_ && IsSpace(*position_)) ++position_;
     if (position_ < end_) return true;
-    JsonReport::Report(kSourceFile, "CJsonScanner::SkipSpaces", __LINE__,
+    JsonReport::Report(kSourceFile, kSkipSpaces, __LINE__,
                        SerializerCode::kSpacesEnd);
     return false;
-}
-
-void CJsonScanner::AddMember(size_t mark, const CJsonObject::Name* name, CJsonValue* value) {
-    // While the object is small enough to be searched in order, a repeated name replaces its
-    // value at once; a larger object sorts out repeats when its index is built. Names of one
-    // document are held once, so the same name is the same pointer.
-    if (members_.size() - mark < CJsonObject::kLinearMembers) {
-        for (size_t i = mark; i < members_.size(); ++i) {
-            if (members_[i].name == name) {
-                members_[i].value = value;
-                return;
-            }
-        }
-    }
-    members_.push_back(CJsonObject::Member{name, value});
-}
-
-const CJsonObject::Member* CJsonScanner::TakeMembers(size_t mark, uint32_t& count) {
-    const size_t taken = members_.size() - mark;
-    count = 0;
-    if (taken == 0) return nullptr;
-    using Member = CJsonObject::Member;
-    const Member* from = members_.data() + mark;
-    if (taken <= CJsonObject::kLinearMembers) {
-        auto* members = static_cast<Member*>(Arena().Allocate(taken * sizeof(Member)));
-        // Element by element: a few members, where a block copy costs more to start than to do.
-        for (size_t i = 0; i < taken; ++i) members[i] = from[i];
-        members_.resize(mark);
-        count = static_cast<uint32_t>(taken);
-        return members;
-    }
-    // Slots for twice the members, rounded up to a power of two: short probe runs.
-    if (taken > (size_t{1} << 30)) throw std::bad_alloc();
-    size_t capacity = 32;
-    while (capacity < 2 * taken) capacity *= 2;
-    auto* slots = static_cast<uint64_t*>(
-        Arena().Allocate((capacity + 1) * sizeof(uint64_t) + taken * sizeof(Member)));
-    std::memset(slots, 0, capacity * sizeof(uint64_t));
-    const size_t mask = capacity - 1;
-    slots[capacity] = mask;
-    auto* members = reinterpret_cast<Member*>(slots + capacity + 1);
-    size_t distinct = 0;
-    for (size_t i = 0; i < taken; ++i) {
-        const Member& member = from[i];
-        const uint32_t hash = member.name->hash;
-        size_t at = hash & mask;
-        for (;; at = (at + 1) & mask) {
-            const uint64_t slot = slots[at];
-            if (slot == 0) {
-                members[distinct] = member;
-                slots[at] = (uint64_t{hash} << 32) | (distinct + 1);
-                ++distinct;
-                break;
-            }
-            Member& other = members[(slot & 0xFFFFFFFFu) - 1];
-            if (other.name == member.name) {
-                other.value = member.value;  // the last of a repeated name wins
-                break;
-            }
-        }
-    }
-    members_.resize(mark);
-    // Repeats may leave no more than kLinearMembers: they are then searched in order, index
-    // or not, which finds the same.
-    count = static_cast<uint32_t>(distinct);
-    return members;
 }
 
 CJsonValue* const* CJsonScanner::TakeItems(size_t mark, size_t& count) {

@@ -58,22 +58,14 @@ public:
     // One quoted string as GetString reads it, unescaped into the arena with a NUL behind it.
     bool ReadText(char*& text, size_t& size);
     // The same for a member name, which the document holds once for all its occurrences.
-    // expected and alternative, where not null, are likely names: they are checked before any
-    // lookup.
-    bool ReadName(const CJsonObject::Name*& name, const CJsonObject::Name* expected,
-                  const CJsonObject::Name* alternative);
-    // The first member names of the objects read last at this nesting depth, the latest
-    // first: the guesses for the next object's first member there.
-    struct Guesses {
-        const CJsonObject::Name* latest = nullptr;
-        const CJsonObject::Name* other = nullptr;
-        void Saw(const CJsonObject::Name* name) {
-            if (name == latest) return;
-            other = latest;
-            latest = name;
-        }
-    };
-    Guesses& FirstNames() { return firstNames_[depth_ % kDepths]; }
+    // The guessed names are checked before any lookup.
+    bool ReadName(const CJsonObject::Name*& name, const CJsonNameStore::Guesses& guesses);
+    // The name store's guesses for the first member of an object at the current depth, and
+    // for the member after name (valid until the next ReadName).
+    CJsonNameStore::Guesses& FirstNameGuesses() { return Names().First(depth_); }
+    CJsonNameStore::Guesses& NextNameGuesses(const CJsonObject::Name* name) {
+        return Names().After(name);
+    }
 
     // The value readers work on the position directly. Peek requires !AtEnd().
     const char* Position() const { return position_; }
@@ -97,9 +89,7 @@ public:
     // Containers collect their children here while they read, then take them into the arena;
     // Mark is where a container's own entries start.
     size_t MemberMark() const { return members_.size(); }
-    void AddMember(size_t mark, const CJsonObject::Name* name, CJsonValue* value);
-    // The members from mark on, distinct, copied into the arena; the stack drops them.
-    const CJsonObject::Member* TakeMembers(size_t mark, uint32_t& count);
+    std::vector<CJsonObject::Member>& PendingMembers() { return members_; }
     size_t ItemMark() const { return items_.size(); }
     void AddItem(CJsonValue* value) { items_.push_back(value); }
     CJsonValue* const* TakeItems(size_t mark, size_t& count);
@@ -118,6 +108,9 @@ public:
     };
 
 private:
+    // A value of that class in the arena, read at the position.
+    template <typename Value>
+    bool ReadNew(CJsonValue*& slot);
     bool GetCharacterSlow(char expected);
     bool SkipSpacesSlow();
     // Decodes the escape at the position (a backslash) into out, which advances.
@@ -126,7 +119,8 @@ private:
     // Writes the unescaped bytes to block, which holds the bound of ReadText, and a NUL.
     bool UnescapeString(const char* start, const char* stop, char* block, size_t& size);
     CJsonArena& OwnArena();
-    CJsonNameStore& Names();
+    CJsonNameStore& Names() { return names_ != nullptr ? *names_ : NewNames(); }
+    CJsonNameStore& NewNames();
 
     const char* position_ = nullptr;        // next byte to examine; position_ <= end_
     const char* end_ = nullptr;             // one past the last byte of the text
@@ -136,7 +130,5 @@ private:
     std::vector<CJsonObject::Member> members_;
     std::vector<CJsonValue*> items_;
     std::shared_ptr<CJsonNameStore> names_;  // shared with the documents read
-    static constexpr uint32_t kDepths = 16;
-    Guesses firstNames_[kDepths];
     std::string unescaped_;  // a name with escapes, while it is looked up
 };

@@ -14,6 +14,8 @@ namespace {
 
 constexpr char kNumberSource[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonNumber";
 constexpr char kConstSource[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonConst";
+// ReadToken reads the token for ReadFrom (and for an object's "Version") and reports as it.
+constexpr char kNumberReadFrom[] = "CJsonNumber::ReadFrom";
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
     if (text.size() != word.size()) return false;
@@ -160,26 +162,15 @@ bool CJsonValue::GetItem(const char*, bool& value) {
 
 // CJsonString
 
-void CJsonString::Adopt(CJsonArena& arena, char* text, size_t size) {
-    if (size < kInline) {
-        std::memcpy(inline_, text, size + 1);
-        arena.ShrinkText(text, size + 1, 0);
-        size_ = static_cast<uint32_t>(size);
-    } else if (size < kLong) {
-        data_ = text;
-        size_ = static_cast<uint32_t>(size);
-    } else {
-        data_ = reinterpret_cast<const char*>(new (arena.Allocate(sizeof(std::string_view)))
-                                                  std::string_view(text, size));
-        size_ = kLong;
-    }
-}
+// The compact text's size word fills the padding behind the base: a string or number takes
+// four words, the base's three and the text's eight bytes.
+static_assert(sizeof(void*) != 8 || (sizeof(CJsonString) == 32 && sizeof(CJsonNumber) == 32));
 
 bool CJsonString::ReadFrom(CJsonScanner& scanner) {
     char* text = nullptr;
     size_t size = 0;
     if (!scanner.ReadText(text, size)) return false;
-    Adopt(scanner.Arena(), text, size);
+    size_ = text_.Adopt(scanner.Arena(), text, size);
     return true;
 }
 
@@ -249,7 +240,7 @@ bool CJsonNumber::ReadToken(CJsonScanner& scanner, std::string_view& token) {
         }
         scanner.Advance(static_cast<size_t>(end - begin));
     }
-    JsonReport::Report(kNumberSource, "CJsonNumber::ReadFrom", __LINE__,
+    JsonReport::Report(kNumberSource, kNumberReadFrom, __LINE__,
                        SerializerCode::kNumberEnd);
     return false;
 }
@@ -315,22 +306,7 @@ bool CJsonNumber::ToInt64(std::string_view text, int64_t& value) {
 bool CJsonNumber::ReadFrom(CJsonScanner& scanner) {
     std::string_view token;
     if (!ReadToken(scanner, token)) return false;
-    if (token.size() <= kInline) {
-        std::memcpy(inline_, token.data(), token.size());
-        size_ = static_cast<uint32_t>(token.size());
-        return true;
-    }
-    CJsonArena& arena = scanner.Arena();
-    char* text = arena.AllocateText(token.size());
-    std::memcpy(text, token.data(), token.size());
-    if (token.size() < kLong) {
-        data_ = text;
-        size_ = static_cast<uint32_t>(token.size());
-    } else {
-        data_ = reinterpret_cast<const char*>(new (arena.Allocate(sizeof(std::string_view)))
-                                                  std::string_view(text, token.size()));
-        size_ = kLong;
-    }
+    size_ = text_.Copy(scanner.Arena(), token.data(), token.size());
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <portway/DataSpan.h>
 
 #include "json/JsonArena.h"
+#include "json/JsonCompactText.h"
 
 class CJsonScanner;
 class CJsonNameStore;
@@ -91,30 +92,13 @@ public:
     // The document keeps this copy for as long as it lives; Text() needs none.
     virtual const std::string& GetText() const;  // slot 32
 
-    std::string_view Text() const {
-        return size_ < kInline  ? std::string_view(inline_, size_)
-               : size_ != kLong ? std::string_view(data_, size_)
-                                : *reinterpret_cast<const std::string_view*>(data_);
-    }
+    std::string_view Text() const { return text_.View(size_); }
     // NUL-terminated; valid while the value lives.
-    const char* CText() const {
-        return size_ < kInline ? inline_ : size_ != kLong ? data_ : Text().data();
-    }
+    const char* CText() const { return text_.CText(size_); }
 
 private:
-    friend class CJsonScanner;
-    static constexpr uint32_t kInline = 8;  // texts shorter than this, NUL included, stay inline
-    static constexpr uint32_t kLong = UINT32_MAX;  // data_ then points to a std::string_view
-
-    // Takes the unescaped, NUL-terminated bytes [text, text + size] that the scanner just put
-    // into arena.
-    void Adopt(CJsonArena& arena, char* text, size_t size);
-
-    uint32_t size_ = 0;
-    union {
-        char inline_[kInline] = {};
-        const char* data_;
-    };
+    uint32_t size_ = 0;  // the size word of text_
+    CJsonCompactText<true> text_;
 };
 
 // The token is stored as scanned; each getter converts the whole text or fails.
@@ -135,11 +119,7 @@ public:
     bool Get(uint8_t& value) const override;
     bool Get(bool& value) const override;
 
-    std::string_view GetText() const {
-        return size_ <= kInline ? std::string_view(inline_, size_)
-               : size_ != kLong ? std::string_view(data_, size_)
-                                : *reinterpret_cast<const std::string_view*>(data_);
-    }
+    std::string_view GetText() const { return text_.View(size_); }
 
     // The number token at the scanner's position (its first byte always taken), up to the first
     // whitespace, ",", "}" or "]". Reports code 21 when the text ends first.
@@ -150,14 +130,8 @@ public:
     static bool ToInt64(std::string_view text, int64_t& value);
 
 private:
-    static constexpr uint32_t kInline = 8;  // tokens this short are kept inline
-    static constexpr uint32_t kLong = UINT32_MAX;
-
-    uint32_t size_ = 0;
-    union {
-        char inline_[kInline] = {};
-        const char* data_;
-    };
+    uint32_t size_ = 0;  // the size word of text_
+    CJsonCompactText<false> text_;
 };
 
 class CJsonConst final : public CJsonValue {
@@ -226,23 +200,15 @@ public:
         size_t size;
         uint32_t hash;  // CJsonNameStore::Hash of the bytes
         bool plain;     // no quotation mark or backslash among the bytes
-        // The names that followed this one in the last objects read, the latest first: the
-        // scanner's guesses for the next member, right in arrays of objects of one or two
-        // shapes.
-        mutable const Name* next;
-        mutable const Name* other;
+        uint32_t id;    // the store's number for it: its shape guesses are found by it
         const char* Bytes() const { return reinterpret_cast<const char*>(this + 1); }
     };
     struct Member {
         const Name* name;
         CJsonValue* value;
     };
-    // Objects with more members than this get a hash index; smaller ones are searched in order.
-    static constexpr size_t kLinearMembers = 12;
 
 private:
-    friend class CJsonScanner;
-
     bool ReadVersion(CJsonScanner& scanner);
     CJsonValue* Lookup(const char* name, size_t size) const;
     const CJsonValue* FindNamed(const char* name) const;  // null or empty name finds nothing
@@ -255,13 +221,10 @@ private:
     // The fields are ordered so that the first two fill the padding behind the base class.
     uint16_t lengthHigh_ = 0;            // source length, bits 32 to 47
     uint32_t version_ = 0;               // 1 once reading starts, unless "Version" says otherwise
-    const Member* members_ = nullptr;    // count_ members, distinct names, in the arena
+    const Member* members_ = nullptr;    // as CJsonMemberIndex::Build left them, in the arena
     const char* sourceStart_ = nullptr;  // into the scanned text; valid while it lives
     uint32_t lengthLow_ = 0;             // source length, bits 0 to 31
-    // With more than kLinearMembers, members_ has an index in front: open addressing slots,
-    // each the member's index + 1 (0 for empty) in the low half and its name hash in the high
-    // half, then the slot mask, then the members.
-    uint32_t count_ = 0;
+    uint32_t count_ = 0;                 // distinct members
 };
 
 // Items come out in document order through the read index, which only moves forward until

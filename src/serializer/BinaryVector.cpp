@@ -6,6 +6,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/ReleaseOnReturn.h"
+#include "foundation/WideUnit.h"
+
 namespace {
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
@@ -38,13 +41,6 @@ T DecodeLittle(const uint8_t* in) {
 }
 
 template <typename T>
-void WriteLittle(CV::IOutputStreamBuffer& buffer, T value) {
-    uint8_t bytes[sizeof(T)];
-    EncodeLittle(value, bytes);
-    buffer.WriteBytes(bytes, sizeof bytes);
-}
-
-template <typename T>
 bool ReadLittle(CV::IInputStreamBuffer& buffer, T& value) {
     uint8_t bytes[sizeof(T)];
     if (!buffer.ReadBytes(bytes, sizeof bytes)) return false;
@@ -52,17 +48,9 @@ bool ReadLittle(CV::IInputStreamBuffer& buffer, T& value) {
     return true;
 }
 
-// The streams reach their embedded buffer without a virtual call per value (direct is that
-// buffer when it is the one in use, else null); a caller's buffer sees every byte through its
-// interface, in the same calls as ever.
-template <typename T>
-void PutLittle(std::vector<uint8_t>* direct, CV::IOutputStreamBuffer& buffer, T value) {
-    if (direct == nullptr) return WriteLittle(buffer, value);
-    const size_t at = direct->size();
-    direct->resize(at + sizeof(T));
-    EncodeLittle(value, direct->data() + at);
-}
-
+// The input stream reaches its embedded buffer without a virtual call per value (direct is that
+// buffer when it is the one in use, else null); a caller's buffer sees every read through its
+// interface.
 template <typename T>
 bool TakeLittle(CInputStreamBuffer* direct, CV::IInputStreamBuffer& buffer, T& value) {
     if (direct == nullptr) return ReadLittle(buffer, value);
@@ -72,20 +60,9 @@ bool TakeLittle(CInputStreamBuffer* direct, CV::IInputStreamBuffer& buffer, T& v
     return true;
 }
 
-// Holds a stream callable so that it is released when the operation returns, on every path
-// (the exception of an empty callable included).
-template <typename F>
-F TakeCallable(F& callable) {
-    F held(std::move(callable));
-    callable = nullptr;
-    return held;
-}
-
-using WideUnit = std::make_unsigned_t<wchar_t>;
-
 // Deliberately unsigned: a negative element of a signed 32-bit wchar_t is above 0x10FFFF.
 uint32_t CodeOf(wchar_t element) {
-    return static_cast<uint32_t>(static_cast<WideUnit>(element));
+    return static_cast<uint32_t>(static_cast<BM::WideUnit>(element));
 }
 
 // The little-endian 16-bit units of a byte range, seen as wide characters, so that a string can
@@ -156,84 +133,49 @@ void PutUnit(uint8_t* out, uint32_t unit) {
     EncodeLittle(static_cast<uint16_t>(unit), out);
 }
 
-// The length prefix and the units of value, appended to target in one pass. An element above
-// 0xFFFF (from a host that stored UTF-32) needs a surrogate pair, which that pass cannot place:
-// the text is then encoded again with room for the pairs, counted first.
-void AppendWide(std::vector<uint8_t>& target, const std::wstring& value) {
-    const size_t start = target.size();
-    const size_t count = value.size();
-    const wchar_t* in = value.data();
-    target.resize(start + 8 + 2 * count);
-    uint8_t* out = target.data() + start + 8;
+// Bytes per element that EncodeUnits needs at most: an element above 0xFFFF, possible only
+// where wchar_t is 32 bits wide, takes a surrogate pair.
+constexpr size_t kUnitRoom = sizeof(wchar_t) == 2 ? 2 : 4;
+
+// The UTF-16 units of count elements, little-endian at out, one per element; false when an
+// element needs more (an element above 0xFFFF from a host that stored UTF-32), which leaves
+// the bytes to EncodePairs. Nearly every text is done here, in one branch-free pass.
+bool EncodeSingleUnits(const wchar_t* in, size_t count, uint8_t* out) {
     uint32_t any = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t code = CodeOf(in[i]);
         any |= code;
         PutUnit(out + 2 * i, code);
     }
-    size_t units = count;
-    if (any > 0xFFFF) {
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t code = CodeOf(in[i]);
-            units += code > 0xFFFF && code <= 0x10FFFF ? 1 : 0;
-        }
-        try {
-            target.resize(start + 8 + 2 * units);
-        } catch (...) {
-            target.resize(start);  // no half-written text stays behind
-            throw;
-        }
-        out = target.data() + start + 8;
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t code = CodeOf(in[i]);
-            if (code <= 0xFFFF) {
-                PutUnit(out, code);
-                out += 2;
-            } else if (code <= 0x10FFFF) {
-                PutUnit(out, 0xD800 + ((code - 0x10000) >> 10));
-                PutUnit(out + 2, 0xDC00 + ((code - 0x10000) & 0x3FF));
-                out += 4;
-            } else {
-                PutUnit(out, 0xFFFD);
-                out += 2;
-            }
-        }
-    }
-    EncodeLittle(static_cast<uint64_t>(units), target.data() + start);
+    return any <= 0xFFFF;
 }
 
-// The same bytes through a caller's buffer: the units counted first, then encoded a chunk at
-// a time, so that a long text costs few buffer calls.
-void WriteWide(CV::IOutputStreamBuffer& buffer, const std::wstring& value) {
+// The same for any text, at out with kUnitRoom bytes per element: an element above 0xFFFF
+// becomes its surrogate pair, one beyond Unicode U+FFFD. Returns how many units.
+size_t EncodePairs(const wchar_t* in, size_t count, uint8_t* out) {
+    size_t units = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t code = CodeOf(in[i]);
+        if (code <= 0xFFFF) {
+            PutUnit(out + 2 * units++, code);
+        } else if (code <= 0x10FFFF) {
+            PutUnit(out + 2 * units++, 0xD800 + ((code - 0x10000) >> 10));
+            PutUnit(out + 2 * units++, 0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            PutUnit(out + 2 * units++, 0xFFFD);
+        }
+    }
+    return units;
+}
+
+// The units EncodePairs gives for value, counted without encoding.
+size_t CountUnits(const std::wstring& value) {
     size_t units = 0;
     for (const wchar_t element : value) {
         const uint32_t code = CodeOf(element);
         units += code > 0xFFFF && code <= 0x10FFFF ? 2 : 1;
     }
-    WriteLittle(buffer, static_cast<uint64_t>(units));
-
-    uint8_t chunk[4096];
-    size_t used = 0;
-    auto put = [&](uint32_t unit) {
-        chunk[used++] = static_cast<uint8_t>(unit & 0xFF);
-        chunk[used++] = static_cast<uint8_t>(unit >> 8);
-    };
-    for (const wchar_t element : value) {
-        if (used > sizeof chunk - 4) {
-            buffer.WriteBytes(chunk, used);
-            used = 0;
-        }
-        const uint32_t code = CodeOf(element);
-        if (code <= 0xFFFF) {
-            put(code);
-        } else if (code <= 0x10FFFF) {  // a UTF-32 element from the host: keep it whole
-            put(0xD800 + ((code - 0x10000) >> 10));
-            put(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            put(0xFFFD);
-        }
-    }
-    if (used != 0) buffer.WriteBytes(chunk, used);
+    return units;
 }
 
 }  // namespace
@@ -285,7 +227,7 @@ bool CBinaryVectorInput::ReadLength(uint64_t& length) {
 }
 
 bool CBinaryVectorInput::Read(const char*, std::function<void(const DataSpan&)> consumer) {
-    const auto held = TakeCallable(consumer);
+    const auto held = BM::TakeCallable(consumer);
     uint64_t length = 0;
     if (!ReadLength(length) || length > Remaining()) return false;
     DataSpan span;
@@ -405,22 +347,29 @@ bool CBinaryVectorInput::Read(const char*, bool& value) {
 
 // ---- CBinaryVectorOutput ------------------------------------------------------------------
 
-CBinaryVectorOutput::CBinaryVectorOutput() : buffer_(&embedded_) {}
+CBinaryVectorOutput::CBinaryVectorOutput() = default;
 
 CBinaryVectorOutput::~CBinaryVectorOutput() = default;
 
 void CBinaryVectorOutput::SetTarget(std::vector<uint8_t>* target) {
-    buffer_->SetTarget(target);
+    sink_.Buffer()->SetTarget(target);
     frames_.clear();
 }
 
 void CBinaryVectorOutput::SetBuffer(CV::IOutputStreamBuffer* buffer) {
-    buffer_ = buffer != nullptr ? buffer : &embedded_;
+    sink_.SetBuffer(buffer);
     frames_.clear();
 }
 
 CV::IOutputStreamBuffer* CBinaryVectorOutput::GetBuffer() {
-    return buffer_;
+    return sink_.Buffer();
+}
+
+template <typename T>
+void CBinaryVectorOutput::PutLittle(T value) {
+    char* out = sink_.Open(sizeof(T));
+    EncodeLittle(value, reinterpret_cast<uint8_t*>(out));
+    sink_.Close(out + sizeof(T));
 }
 
 bool CBinaryVectorOutput::BeginObject(const char*, uint32_t) {
@@ -431,12 +380,8 @@ bool CBinaryVectorOutput::BeginObject(const char*, uint32_t) {
     return true;
 }
 
-std::vector<uint8_t>* CBinaryVectorOutput::Direct() {
-    return buffer_ == &embedded_ ? &embedded_.Target() : nullptr;
-}
-
 bool CBinaryVectorOutput::BeginCollection(const char*, size_t count) {
-    PutLittle(Direct(), *buffer_, static_cast<uint64_t>(count));
+    PutLittle(static_cast<uint64_t>(count));
     frames_.push_back({count, count, 0});
     return true;
 }
@@ -455,12 +400,12 @@ bool CBinaryVectorOutput::End(size_t count) {
 }
 
 void CBinaryVectorOutput::Write(const char*, std::function<const DataSpan&()> producer) {
-    const auto held = TakeCallable(producer);
+    const auto held = BM::TakeCallable(producer);
     const DataSpan& span = held();
     // A span without bytes behind it is written as empty rather than read through.
     const size_t size = span.data != nullptr ? span.size : 0;
-    PutLittle(Direct(), *buffer_, static_cast<uint64_t>(size));
-    if (size != 0) buffer_->WriteBytes(span.data, size);
+    PutLittle(static_cast<uint64_t>(size));
+    sink_.Put(span.data, size);
 }
 
 void CBinaryVectorOutput::Write(const char*, const BM::CDateTime&) {}
@@ -468,63 +413,77 @@ void CBinaryVectorOutput::Write(const char*, const BM::CDateTime&) {}
 void CBinaryVectorOutput::Write(const char*, const BM::CGuid&) {}
 
 void CBinaryVectorOutput::Write(const char*, const std::wstring& value) {
-    if (std::vector<uint8_t>* direct = Direct()) {
-        AppendWide(*direct, value);
-    } else {
-        WriteWide(*buffer_, value);
+    const size_t count = value.size();
+    const size_t piece = (sink_.LargestRoom() - 8) / kUnitRoom;
+    if (count <= piece) {
+        // In one piece, the length prefix in front of the units.
+        auto* out = reinterpret_cast<uint8_t*>(sink_.Open(8 + 2 * count));
+        if (EncodeSingleUnits(value.data(), count, out + 8)) {
+            EncodeLittle(static_cast<uint64_t>(count), out);
+            sink_.Close(reinterpret_cast<const char*>(out + 8 + 2 * count));
+            return;
+        }
+        sink_.Close(reinterpret_cast<const char*>(out));  // nothing: the text needs pairs
+        const size_t units = CountUnits(value);
+        out = reinterpret_cast<uint8_t*>(sink_.Open(8 + 2 * units));
+        EncodeLittle(static_cast<uint64_t>(units), out);
+        EncodePairs(value.data(), count, out + 8);
+        sink_.Close(reinterpret_cast<const char*>(out + 8 + 2 * units));
+        return;
+    }
+    // A longer text goes in pieces behind its prefix, which is counted first.
+    const COutputSink::Mark start = sink_.Here();
+    try {
+        PutLittle(static_cast<uint64_t>(CountUnits(value)));
+        for (size_t done = 0; done < count;) {
+            const size_t take = count - done < piece ? count - done : piece;
+            auto* out = reinterpret_cast<uint8_t*>(sink_.Open(kUnitRoom * take));
+            const wchar_t* in = value.data() + done;
+            const size_t units =
+                EncodeSingleUnits(in, take, out) ? take : EncodePairs(in, take, out);
+            sink_.Close(reinterpret_cast<const char*>(out + 2 * units));
+            done += take;
+        }
+    } catch (...) {
+        sink_.Rewind(start);  // no half-written text stays behind in the embedded buffer
+        throw;
     }
 }
 
 void CBinaryVectorOutput::Write(const char*, const std::string& value) {
-    std::vector<uint8_t>* direct = Direct();
-    PutLittle(direct, *buffer_, static_cast<uint64_t>(value.size()));
-    if (value.empty()) return;
-    if (direct != nullptr) {
-        direct->insert(direct->end(), value.begin(), value.end());
-    } else {
-        buffer_->WriteBytes(value.data(), value.size());
-    }
+    PutLittle(static_cast<uint64_t>(value.size()));
+    sink_.Put(value.data(), value.size());
 }
 
 void CBinaryVectorOutput::Write(const char*, double value) {
-    PutLittle(Direct(), *buffer_, std::bit_cast<uint64_t>(value));
+    PutLittle(std::bit_cast<uint64_t>(value));
 }
 
 void CBinaryVectorOutput::Write(const char*, float value) {
-    PutLittle(Direct(), *buffer_, std::bit_cast<uint32_t>(value));
+    PutLittle(std::bit_cast<uint32_t>(value));
 }
 
 void CBinaryVectorOutput::Write(const char*, uint64_t value) {
-    PutLittle(Direct(), *buffer_, value);
+    PutLittle(value);
 }
 void CBinaryVectorOutput::Write(const char*, int64_t value) {
-    PutLittle(Direct(), *buffer_, value);
+    PutLittle(value);
 }
 void CBinaryVectorOutput::Write(const char*, uint32_t value) {
-    PutLittle(Direct(), *buffer_, value);
+    PutLittle(value);
 }
 void CBinaryVectorOutput::Write(const char*, int32_t value) {
-    PutLittle(Direct(), *buffer_, value);
+    PutLittle(value);
 }
 void CBinaryVectorOutput::Write(const char*, uint16_t value) {
-    PutLittle(Direct(), *buffer_, value);
+    PutLittle(value);
 }
 void CBinaryVectorOutput::Write(const char*, int16_t value) {
-    PutLittle(Direct(), *buffer_, value);
+    PutLittle(value);
 }
-
 void CBinaryVectorOutput::Write(const char*, uint8_t value) {
-    if (std::vector<uint8_t>* direct = Direct()) {
-        direct->push_back(value);
-    } else {
-        buffer_->WriteByte(static_cast<char>(value));
-    }
+    sink_.Put(static_cast<char>(value));
 }
-
 void CBinaryVectorOutput::Write(const char*, bool value) {
-    if (std::vector<uint8_t>* direct = Direct()) {
-        direct->push_back(value ? 1 : 0);
-    } else {
-        buffer_->WriteByte(value ? '\x01' : '\x00');
-    }
+    sink_.Put(value ? '\x01' : '\x00');
 }

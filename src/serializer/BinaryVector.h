@@ -12,6 +12,7 @@
 #include <portway/Stream.h>
 
 #include "serializer/InputStreamBase.h"
+#include "serializer/OutputSink.h"
 #include "serializer/StreamBuffers.h"
 
 // One open collection. Only elements that are objects are counted: an element is complete when
@@ -65,7 +66,8 @@ private:
     std::deque<BinaryVectorFrame> frames_;
 };
 
-// Writes through the buffer in use; fails only through element counting (and memory).
+// Writes through the buffer in use, each value encoded once into the sink; fails only through
+// element counting (and memory).
 class CBinaryVectorOutput : public CV::IOutputStream {
 public:
     CBinaryVectorOutput();
@@ -103,11 +105,9 @@ public:
     void Write(const char* name, bool value) override;
 
 private:
-    // The embedded buffer's target when that buffer is the one in use (appended to without a
-    // virtual call), else null.
-    std::vector<uint8_t>* Direct();
+    template <typename T>
+    void PutLittle(T value);
 
-    COutputStreamBuffer embedded_;
-    CV::IOutputStreamBuffer* buffer_;  // never null
+    COutputSink sink_;  // over the embedded buffer or the caller's
     std::deque<BinaryVectorFrame> frames_;
 };

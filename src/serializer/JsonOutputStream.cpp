@@ -7,17 +7,15 @@
 
 #include <portway/Strings.h>
 
+#include "foundation/GuidText.h"
 #include "foundation/NumberText.h"
+#include "foundation/ReleaseOnReturn.h"
 #include "foundation/TextEncoding.h"
+#include "foundation/WideUnit.h"
 
 namespace {
 
 constexpr char kVersionMember[] = "\"Version\":";
-
-// Texts up to this many elements are converted and escaped straight into the target, in room
-// reserved for their worst case; longer ones go through a converted copy, so that the target
-// never holds more than a few kilobytes beyond the text.
-constexpr size_t kDirectLimit = 4096;
 
 // The two-character escape of each byte, or 0 when the byte is written as itself.
 constexpr std::array<char, 256> kEscapes = [] {
@@ -44,11 +42,10 @@ std::string NarrowAscii(const std::wstring& text) {
     return narrow;
 }
 
-// The escaped bytes of text (up to its first NUL) at out, which has room for 2 bytes per byte.
+// The escaped bytes of text at out, which has room for 2 bytes per byte.
 char* EscapeNarrow(const char* text, size_t length, char* out) {
     for (size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == 0) break;
         const char escape = EscapeOf(byte);
         if (escape == 0) {
             *out++ = static_cast<char>(byte);
@@ -61,17 +58,14 @@ char* EscapeNarrow(const char* text, size_t length, char* out) {
     return out;
 }
 
-using WideUnit = std::make_unsigned_t<wchar_t>;
-
-// The UTF-8 of text, escaped, up to the first NUL, at out, which has room for
-// kUtf8BytesPerElement bytes per element. ASCII is escaped here; every stretch of other
+// The UTF-8 of text, escaped, at out, which has room for kUtf8BytesPerElement bytes per
+// element. ASCII is escaped here; every stretch of other
 // elements goes to the encoder whole, so that surrogate pairs stay together.
 char* EscapeWide(const wchar_t* text, size_t count, char* out) {
     size_t i = 0;
     while (i < count) {
-        const auto unit = static_cast<WideUnit>(text[i]);
+        const auto unit = static_cast<BM::WideUnit>(text[i]);
         if (unit < 0x80) {
-            if (unit == 0) break;
             const char escape = EscapeOf(static_cast<unsigned char>(unit));
             if (escape == 0) {
                 *out++ = static_cast<char>(unit);
@@ -84,244 +78,148 @@ char* EscapeWide(const wchar_t* text, size_t count, char* out) {
             continue;
         }
         size_t end = i + 1;
-        while (end < count && static_cast<WideUnit>(text[end]) >= 0x80) ++end;
+        while (end < count && static_cast<BM::WideUnit>(text[end]) >= 0x80) ++end;
         out += BM::EncodeUtf8Text(text + i, end - i, out);
         i = end;
     }
     return out;
 }
 
-// The 36 lower-case characters of a non-empty GUID, as CGuid::ToString(false, false) gives
-// them: the first three fields little-endian, the last eight bytes in order.
-char* PutGuid(const uint8_t* b, char* out) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    auto hex = [&out](uint8_t byte) {
-        out[0] = kDigits[byte >> 4];
-        out[1] = kDigits[byte & 0x0F];
-        out += 2;
-    };
-    for (int i = 3; i >= 0; --i) hex(b[i]);
-    *out++ = '-';
-    hex(b[5]);
-    hex(b[4]);
-    *out++ = '-';
-    hex(b[7]);
-    hex(b[6]);
-    *out++ = '-';
-    for (int i = 8; i < 16; ++i) {
-        if (i == 10) *out++ = '-';
-        hex(b[i]);
-    }
-    return out;
-}
-
 }  // namespace
 
-CJsonOutputStream::CJsonOutputStream() : buffer_(&embedded_) {}
+CJsonOutputStream::CJsonOutputStream() = default;
 
 CJsonOutputStream::~CJsonOutputStream() = default;
 
 void CJsonOutputStream::SetTarget(std::vector<uint8_t>* target) {
-    buffer_->SetTarget(target);
+    sink_.Buffer()->SetTarget(target);
     levels_.clear();
 }
 
 void CJsonOutputStream::SetBuffer(CV::IOutputStreamBuffer* buffer) {
-    buffer_ = buffer != nullptr ? buffer : &embedded_;
+    sink_.SetBuffer(buffer);
     levels_.clear();
 }
 
 CV::IOutputStreamBuffer* CJsonOutputStream::GetBuffer() {
-    return buffer_;
+    return sink_.Buffer();
 }
 
-std::vector<uint8_t>* CJsonOutputStream::Direct() {
-    return buffer_ == &embedded_ ? &embedded_.Target() : nullptr;
-}
-
-void CJsonOutputStream::PutByte(char byte) {
-    if (std::vector<uint8_t>* direct = Direct()) {
-        direct->push_back(static_cast<uint8_t>(byte));
-    } else {
-        buffer_->WriteByte(byte);
-    }
-}
-
-void CJsonOutputStream::PutBytes(const char* bytes, size_t count) {
-    if (std::vector<uint8_t>* direct = Direct()) {
-        direct->insert(direct->end(), bytes, bytes + count);
-    } else {
-        buffer_->WriteBytes(bytes, count);
-    }
-}
-
-char* CJsonOutputStream::OpenMember(std::vector<uint8_t>& target, const char* name, size_t room) {
+char* CJsonOutputStream::OpenMember(const char* name, size_t room, bool named) {
     Level& level = levels_.back();
-    const size_t nameLength = !level.isArray && name != nullptr ? std::strlen(name) : 0;
-    const size_t at = target.size();
-    // Room for a comma, the quoted name and its colon, then the value.
-    target.resize(at + nameLength + 4 + room);
-    char* out = reinterpret_cast<char*>(target.data() + at);
-    if (level.count != 0) *out++ = ',';
-    if (!level.isArray) {
-        *out++ = '"';
-        // The name goes between quotes: no terminator is wanted.
-        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
-        if (nameLength != 0) std::memcpy(out, name, nameLength);
-        out += nameLength;
+    const bool first = level.count == 0;
+    ++level.count;
+    if (!named) {
+        char* out = sink_.Open(1 + room);
+        if (!first) *out++ = ',';
+        return out;
+    }
+    // Callers always name members; a missing name is written as the empty one.
+    const size_t nameLength = name != nullptr ? std::strlen(name) : 0;
+    if (nameLength + 4 > sink_.LargestRoom() / 2) {
+        // Only a name of hundreds of bytes: it goes ahead of the room on its own.
+        if (!first) sink_.Put(',');
+        sink_.Put('"');
+        sink_.Put(name, nameLength);
+        char* out = sink_.Open(2 + room);
         *out++ = '"';
         *out++ = ':';
+        return out;
     }
-    ++level.count;
+    char* out = sink_.Open(nameLength + 4 + room);
+    if (!first) *out++ = ',';
+    *out++ = '"';
+    // The name goes between quotes: no terminator is wanted.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
+    if (nameLength != 0) std::memcpy(out, name, nameLength);
+    out += nameLength;
+    *out++ = '"';
+    *out++ = ':';
     return out;
 }
 
-void CJsonOutputStream::CloseMember(std::vector<uint8_t>& target, const char* end) {
-    target.resize(static_cast<size_t>(reinterpret_cast<const uint8_t*>(end) - target.data()));
-}
-
-void CJsonOutputStream::WriteName(const char* name) {
-    // Callers always name members; a missing name is written as the empty one.
-    if (name != nullptr) buffer_->WriteText(name);
-}
-
-void CJsonOutputStream::WriteMemberPrefix(const char* name) {
-    Level& level = levels_.back();
-    if (level.isArray) {
-        if (level.count != 0) buffer_->WriteByte(',');
-    } else {
-        if (level.count != 0) {
-            buffer_->WriteBytes(",\"", 2);
-        } else {
-            buffer_->WriteByte('"');
-        }
-        WriteName(name);
-        buffer_->WriteBytes("\":", 2);
-    }
-    ++level.count;
-}
-
 bool CJsonOutputStream::BeginObject(const char* name, uint32_t version) {
-    std::vector<uint8_t>* direct = Direct();
+    char* out = nullptr;
     if (levels_.empty()) {
-        PutByte('{');
+        out = sink_.Open(1);
     } else {
-        Level& level = levels_.back();
-        if (!level.isArray && name != nullptr) {
-            if (direct != nullptr) {
-                char* out = OpenMember(*direct, name, 1);
-                *out++ = '{';
-                CloseMember(*direct, out);
-            } else {
-                WriteMemberPrefix(name);
-                buffer_->WriteByte('{');
-            }
-        } else {
-            if (level.count == 0) {
-                PutByte('{');
-            } else if (direct != nullptr) {
-                PutBytes(",{", 2);
-            } else {
-                buffer_->WriteByte(',');
-                buffer_->WriteByte('{');
-            }
-            ++level.count;
-        }
+        out = OpenMember(name, 1, !levels_.back().isArray && name != nullptr);
     }
+    *out++ = '{';
+    sink_.Close(out);
     levels_.push_back({false, 0});
     if (version != 0) {
-        char text[sizeof kVersionMember - 1 + BM::Number::kIntegerBufferSize];
-        std::memcpy(text, kVersionMember, sizeof kVersionMember - 1);
-        const size_t digits = BM::Number::FormatUInt64(version, text + sizeof kVersionMember - 1);
-        if (direct != nullptr) {
-            PutBytes(text, sizeof kVersionMember - 1 + digits);
-        } else {
-            buffer_->WriteBytes(kVersionMember, sizeof kVersionMember - 1);
-            buffer_->WriteBytes(text + sizeof kVersionMember - 1, digits);
-        }
+        out = sink_.Open(sizeof kVersionMember - 1 + BM::Number::kIntegerBufferSize);
+        std::memcpy(out, kVersionMember, sizeof kVersionMember - 1);
+        out += sizeof kVersionMember - 1;
+        out += BM::Number::FormatUInt64(version, out);
+        sink_.Close(out);
         levels_.back().count = 1;
     }
     return true;
 }
 
 bool CJsonOutputStream::BeginCollection(const char* name, size_t) {
-    // Without an enclosing level there is no member to name: the array stands on its own.
-    if (levels_.empty()) {
-        PutByte('[');
-    } else if (std::vector<uint8_t>* direct = Direct()) {
-        Level& level = levels_.back();
-        // The array is introduced by its name in an array too.
-        const bool isArray = level.isArray;
-        level.isArray = false;
-        char* out = OpenMember(*direct, name, 1);
-        level.isArray = isArray;
-        *out++ = '[';
-        CloseMember(*direct, out);
-    } else {
-        Level& level = levels_.back();
-        if (level.count != 0) {
-            buffer_->WriteBytes(",\"", 2);
-        } else {
-            buffer_->WriteByte('"');
-        }
-        ++level.count;
-        WriteName(name);
-        buffer_->WriteBytes("\":[", 3);
-    }
+    // Without an enclosing level there is no member to name: the array stands on its own. The
+    // array is introduced by its name in an array too.
+    char* out = levels_.empty() ? sink_.Open(1) : OpenMember(name, 1, true);
+    *out++ = '[';
+    sink_.Close(out);
     levels_.push_back({true, 0});
     return true;
 }
 
 bool CJsonOutputStream::End(size_t) {
     if (levels_.empty()) return true;
-    PutByte(levels_.back().isArray ? ']' : '}');
+    sink_.Put(levels_.back().isArray ? ']' : '}');
     levels_.pop_back();
     return true;
 }
 
 void CJsonOutputStream::WriteRawValue(const char* name, const char* text, size_t length) {
-    if (std::vector<uint8_t>* direct = Direct()) {
-        char* out = OpenMember(*direct, name, length);
-        if (length != 0) std::memcpy(out, text, length);
-        CloseMember(*direct, out + length);
-        return;
-    }
-    WriteMemberPrefix(name);
-    buffer_->WriteBytes(text, length);
+    // A long value (serialized data) follows its member's name unencoded.
+    const size_t room = length <= sink_.LargestRoom() / 2 ? length : 0;
+    char* out = OpenMember(name, room, !levels_.back().isArray);
+    if (room != 0) std::memcpy(out, text, room);
+    sink_.Close(out + room);
+    if (room != length) sink_.Put(text, length);
 }
 
-void CJsonOutputStream::WriteStringValue(const char* name, const char* text, size_t length) {
+template <typename Unit, typename Escape>
+void CJsonOutputStream::WriteQuoted(const char* name, const Unit* text, size_t count,
+                                    size_t unitBytes, Escape escape) {
+    // Pieces leave room for one more unit, which keeps a surrogate pair together, and the
+    // quotation marks.
+    const size_t piece = (sink_.LargestRoom() / 2 - 2) / unitBytes - 1;
+    size_t done = 0;
+    size_t take = count < piece ? count : piece;
+    char* out = OpenMember(name, unitBytes * (take + 1) + 2, !levels_.back().isArray);
+    *out++ = '"';
+    for (;;) {
+        size_t end = done + take;
+        if constexpr (!std::is_same_v<Unit, char>) {
+            // The encoder joins a high and a low surrogate into one character, at either width.
+            if (end < count && take != 0) {
+                const auto last = static_cast<BM::WideUnit>(text[end - 1]);
+                if (last >= 0xD800 && last <= 0xDBFF) ++end;
+            }
+        }
+        out = escape(text + done, end - done, out);
+        done = end;
+        if (done == count) break;
+        sink_.Close(out);
+        take = count - done < piece ? count - done : piece;
+        out = sink_.Open(unitBytes * (take + 1) + 1);
+    }
+    *out++ = '"';
+    sink_.Close(out);
+}
+
+void CJsonOutputStream::WriteString(const char* name, const char* text, size_t length) {
+    // A value ends at its first NUL.
     const void* nul = std::memchr(text, '\0', length);
     if (nul != nullptr) length = static_cast<size_t>(static_cast<const char*>(nul) - text);
-    std::vector<uint8_t>* direct = Direct();
-    if (direct != nullptr && length <= kDirectLimit) {
-        char* out = OpenMember(*direct, name, 2 * length + 2);
-        *out++ = '"';
-        out = EscapeNarrow(text, length, out);
-        *out++ = '"';
-        CloseMember(*direct, out);
-        return;
-    }
-    if (direct != nullptr) {
-        char* out = OpenMember(*direct, name, 1);
-        *out++ = '"';
-        CloseMember(*direct, out);
-    } else {
-        WriteMemberPrefix(name);
-        buffer_->WriteByte('"');
-    }
-    // Runs of bytes that need no escape go out in one piece.
-    size_t run = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const char escape = EscapeOf(static_cast<unsigned char>(text[i]));
-        if (escape == 0) continue;
-        if (i > run) PutBytes(text + run, i - run);
-        const char pair[2] = {'\\', escape};
-        PutBytes(pair, 2);
-        run = i + 1;
-    }
-    if (length > run) PutBytes(text + run, length - run);
-    PutByte('"');
+    WriteQuoted(name, text, length, 2, EscapeNarrow);
 }
 
 void CJsonOutputStream::WriteUnsigned(const char* name, uint64_t value) {
@@ -341,8 +239,7 @@ void CJsonOutputStream::WriteFixed(const char* name, double value) {
 }
 
 void CJsonOutputStream::Write(const char* name, std::function<const DataSpan&()> producer) {
-    const std::function<const DataSpan&()> held(std::move(producer));
-    producer = nullptr;
+    const auto held = BM::TakeCallable(producer);
     if (!held || levels_.empty()) return;
     const DataSpan& span = held();
     WriteRawValue(name, reinterpret_cast<const char*>(span.data),
@@ -352,51 +249,29 @@ void CJsonOutputStream::Write(const char* name, std::function<const DataSpan&()>
 void CJsonOutputStream::Write(const char* name, const BM::CDateTime& value) {
     if (levels_.empty() || value.IsNull()) return;
     const std::string text = NarrowAscii(value.ToString());
-    WriteStringValue(name, text.data(), text.size());
+    WriteString(name, text.data(), text.size());
 }
 
 void CJsonOutputStream::Write(const char* name, const BM::CGuid& value) {
     if (levels_.empty() || value.IsNull()) return;
-    if (std::vector<uint8_t>* direct = Direct()) {
-        // The text has nothing to escape.
-        char* out = OpenMember(*direct, name, 38);
-        *out++ = '"';
-        out = PutGuid(value.GetBytes().data(), out);
-        *out++ = '"';
-        CloseMember(*direct, out);
-        return;
-    }
-    const std::string text = NarrowAscii(value.ToString(false, false));
-    WriteStringValue(name, text.data(), text.size());
+    // The text has nothing to escape.
+    char* out = OpenMember(name, BM::kGuidTextSize + 2, !levels_.back().isArray);
+    *out++ = '"';
+    out = BM::PutGuidText(value.GetBytes().data(), false, out);
+    *out++ = '"';
+    sink_.Close(out);
 }
 
 void CJsonOutputStream::Write(const char* name, const std::wstring& value) {
     if (levels_.empty()) return;
-    std::vector<uint8_t>* direct = Direct();
-    if (direct != nullptr && value.size() <= kDirectLimit && !BM::ConversionFaultSet()) {
-        const size_t start = direct->size();
-        const uint32_t count = levels_.back().count;
-        try {
-            char* out = OpenMember(*direct, name, BM::kUtf8BytesPerElement * value.size() + 2);
-            *out++ = '"';
-            out = EscapeWide(value.data(), value.size(), out);
-            *out++ = '"';
-            CloseMember(*direct, out);
-            return;
-        } catch (...) {
-            // Without room for the worst case the text takes the way of a converted copy,
-            // whose own failure gives the conversion's fallback text and report.
-            direct->resize(start);
-            levels_.back().count = count;
-        }
-    }
-    const std::string text = BM::UTF16StringToUTF8String(value);
-    WriteStringValue(name, text.data(), text.size());
+    // A value ends at its first NUL.
+    const size_t count = std::char_traits<wchar_t>::length(value.c_str());
+    WriteQuoted(name, value.data(), count, BM::kUtf8BytesPerElement, EscapeWide);
 }
 
 void CJsonOutputStream::Write(const char* name, const std::string& value) {
     if (levels_.empty()) return;
-    WriteStringValue(name, value.data(), value.size());
+    WriteString(name, value.data(), value.size());
 }
 
 void CJsonOutputStream::Write(const char* name, double value) {

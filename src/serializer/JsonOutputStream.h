@@ -1,5 +1,5 @@
-// CJsonOutputStream: writes compact JSON text straight into its output buffer as the converter
-// calls it. The payload envelope writer derives from it.
+// CJsonOutputStream: writes compact JSON text into its output buffer as the converter calls it,
+// each value encoded once into the sink. The payload envelope writer derives from it.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include <portway/Stream.h>
 
+#include "serializer/OutputSink.h"
 #include "serializer/StreamBuffers.h"
 
 class CJsonOutputStream : public CV::IOutputStream {
@@ -54,29 +55,21 @@ private:
         uint32_t count = 0;  // members or elements so far, "Version" and nested levels included
     };
 
-    // The embedded buffer's target when that buffer is the one in use, else null. The text then
-    // goes straight into it, each member in one piece; a caller's buffer gets it piece by piece
-    // through its interface.
-    std::vector<uint8_t>* Direct();
-    void PutByte(char byte);
-    void PutBytes(const char* bytes, size_t count);
-    // Appends the separator and, inside an object, the quoted name and colon of the next member
-    // plus room bytes for its value; raises the innermost level's count and returns where the
-    // value goes. CloseMember cuts the target after the value. Requires an open level.
-    char* OpenMember(std::vector<uint8_t>& target, const char* name, size_t room);
-    static void CloseMember(std::vector<uint8_t>& target, const char* end);
-
-    // The separator, and inside an object the quoted name and colon, of the next member; raises
-    // the innermost level's count. Requires an open level.
-    void WriteMemberPrefix(const char* name);
+    // Writes the separator and, inside an object (or when named is forced), the quoted name and
+    // colon of the next member, and opens room bytes for its value in the sink; raises the
+    // innermost level's count. Requires an open level and room <= LargestRoom() / 2.
+    char* OpenMember(const char* name, size_t room, bool named);
     void WriteRawValue(const char* name, const char* text, size_t length);
-    void WriteStringValue(const char* name, const char* text, size_t length);
+    // A quoted string value, escaped by escape(units, count, out) piece by piece; out has room
+    // for unitBytes per unit.
+    template <typename Unit, typename Escape>
+    void WriteQuoted(const char* name, const Unit* text, size_t count, size_t unitBytes,
+                     Escape escape);
+    void WriteString(const char* name, const char* text, size_t length);
     void WriteUnsigned(const char* name, uint64_t value);
     void WriteSigned(const char* name, int64_t value);
     void WriteFixed(const char* name, double value);
-    void WriteName(const char* name);
 
-    COutputStreamBuffer embedded_;
-    CV::IOutputStreamBuffer* buffer_;  // never null
-    std::deque<Level> levels_;         // back() is the innermost open level
+    COutputSink sink_;  // over the embedded buffer or the caller's
+    std::deque<Level> levels_;  // back() is the innermost open level
 };

@@ -1,13 +1,14 @@
 #include "serializer/StreamBuffers.h"
 
 #include <cstring>
-#include <type_traits>
+
+#include "foundation/WideUnit.h"
 
 CInputStreamBuffer::CInputStreamBuffer() : current_(&own_) {}
 
 CInputStreamBuffer::~CInputStreamBuffer() = default;
 
-size_t CInputStreamBuffer::PointAt(const uint8_t* data, size_t size) {
+size_t CInputStreamBuffer::UseSpan(const uint8_t* data, size_t size) {
     // A null pointer cannot be read from, whatever size came with it.
     data_.data = data;
     data_.size = data != nullptr ? size : 0;
@@ -16,7 +17,7 @@ size_t CInputStreamBuffer::PointAt(const uint8_t* data, size_t size) {
 }
 
 size_t CInputStreamBuffer::SetData(const DataSpan& data) {
-    return PointAt(data.data, data.size);
+    return UseSpan(data.data, data.size);
 }
 
 const DataSpan& CInputStreamBuffer::GetData() const {
@@ -26,13 +27,13 @@ const DataSpan& CInputStreamBuffer::GetData() const {
 size_t CInputStreamBuffer::Assign(const std::vector<uint8_t>& bytes) {
     if (&bytes != &own_) own_ = bytes;
     current_ = &own_;
-    return PointAt(own_.data(), own_.size());
+    return UseSpan(own_.data(), own_.size());
 }
 
 size_t CInputStreamBuffer::Attach(std::vector<uint8_t>* source) {
     if (source == nullptr) return Clear();
     current_ = source;
-    return PointAt(source->data(), source->size());
+    return UseSpan(source->data(), source->size());
 }
 
 std::vector<uint8_t>* CInputStreamBuffer::GetVector() {
@@ -42,7 +43,7 @@ std::vector<uint8_t>* CInputStreamBuffer::GetVector() {
 size_t CInputStreamBuffer::Clear() {
     own_.clear();
     current_ = &own_;
-    return PointAt(own_.data(), 0);
+    return UseSpan(own_.data(), 0);
 }
 
 bool CInputStreamBuffer::ReadBytes(void* destination, size_t count) {
@@ -59,8 +60,7 @@ uint8_t CInputStreamBuffer::ReadByte() {
 }
 
 const uint8_t* CInputStreamBuffer::Find(wchar_t character) const {
-    using Unit = std::make_unsigned_t<wchar_t>;
-    if (static_cast<Unit>(character) > 0xFF || position_ >= data_.size) return nullptr;
+    if (static_cast<BM::WideUnit>(character) > 0xFF || position_ >= data_.size) return nullptr;
     return static_cast<const uint8_t*>(
         std::memchr(data_.data + position_, static_cast<int>(character), data_.size - position_));
 }

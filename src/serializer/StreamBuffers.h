@@ -46,8 +46,8 @@ public:
     size_t Left() const { return data_.size - position_; }
 
 private:
-    // Reads data from its start on.
-    size_t PointAt(const uint8_t* data, size_t size);
+    // Reads data[0, size) from its start; returns the readable size.
+    size_t UseSpan(const uint8_t* data, size_t size);
 
     std::vector<uint8_t> own_;
     std::vector<uint8_t>* current_;  // never null: the own storage or the vector last attached

@@ -9,7 +9,9 @@
 #include <portway/Strings.h>
 
 #include "foundation/Diagnostics.h"
+#include "foundation/Hex.h"
 #include "foundation/NumberText.h"
+#include "foundation/ReleaseOnReturn.h"
 #include "foundation/SerializerCodes.h"
 
 namespace {
@@ -34,13 +36,6 @@ void Report(const char* file, const char* function, unsigned int line, uint32_t 
     BM::Diag::ReportMessage(location, BM::Diag::kErrorLevel, code);  // texts take no argument
 }
 
-int HexValue(uint8_t byte) {
-    if (byte >= '0' && byte <= '9') return byte - '0';
-    if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-    if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-    return -1;
-}
-
 bool IsDigit(char byte) {
     return byte >= '0' && byte <= '9';
 }
@@ -54,12 +49,6 @@ bool EqualsIgnoringCase(const std::string& text, const char* word) {
         if (c != word[i]) return false;
     }
     return true;
-}
-
-template <typename F>
-void Release(F& callable) {
-    const F held(std::move(callable));
-    callable = nullptr;
 }
 
 // A narrow integer read through its 64-bit form: stored only when the text converts and fits.
@@ -127,7 +116,7 @@ int CURLEncodedInput::TakeHexDigit() {
     // At the end of the data nothing is taken; otherwise the byte is consumed, digit or not.
     const uint8_t* current = buffer_->GetCurrent();
     if (current == nullptr || current >= buffer_->GetEnd()) return -1;
-    return HexValue(buffer_->ReadByte());
+    return BM::Hex::Value(buffer_->ReadByte());
 }
 
 bool CURLEncodedInput::ReadValueText(std::string& text) {
@@ -192,7 +181,7 @@ bool CURLEncodedInput::ReadUnsigned(uint64_t& value) {
 }
 
 bool CURLEncodedInput::Read(const char*, std::function<void(const DataSpan&)> consumer) {
-    Release(consumer);
+    BM::TakeCallable(consumer);  // released unused
     return false;
 }
 
@@ -281,24 +270,24 @@ bool CURLEncodedInput::Read(const char*, bool& value) {
 
 // ---- CURLEncodedOutput --------------------------------------------------------------------
 
-CURLEncodedOutput::CURLEncodedOutput() : buffer_(&embedded_) {}
+CURLEncodedOutput::CURLEncodedOutput() = default;
 
 CURLEncodedOutput::~CURLEncodedOutput() = default;
 
 void CURLEncodedOutput::SetTarget(std::vector<uint8_t>* target) {
-    buffer_->SetTarget(target);
+    sink_.Buffer()->SetTarget(target);
 }
 
 void CURLEncodedOutput::SetBuffer(CV::IOutputStreamBuffer* buffer) {
-    buffer_ = buffer != nullptr ? buffer : &embedded_;
+    sink_.SetBuffer(buffer);
 }
 
 CV::IOutputStreamBuffer* CURLEncodedOutput::GetBuffer() {
-    return buffer_;
+    return sink_.Buffer();
 }
 
 bool CURLEncodedOutput::BeginObject(const char*, uint32_t) {
-    if (buffer_->IsEmpty()) return true;
+    if (sink_.Buffer()->IsEmpty()) return true;
     Report(kOutputFile, "CURLEncodedOutput::BeginObject", __LINE__,
            SerializerCode::kUrlEncodedObject);
     return false;
@@ -315,27 +304,28 @@ bool CURLEncodedOutput::End(size_t) {
 }
 
 void CURLEncodedOutput::WriteValue(const char* text, size_t length) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    if (!buffer_->IsEmpty()) buffer_->WriteByte('&');
-    buffer_->Reserve(3 * length);
-    // Encoded a chunk at a time, so that a long value costs few buffer calls.
-    char chunk[1024];
-    size_t used = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (used > sizeof chunk - 3) {
-            buffer_->WriteBytes(chunk, used);
-            used = 0;
+    CV::IOutputStreamBuffer& buffer = *sink_.Buffer();
+    if (!buffer.IsEmpty()) sink_.Put('&');
+    buffer.Reserve(3 * length);
+    // Encoded a piece at a time, up to three bytes per byte.
+    const size_t piece = sink_.LargestRoom() / 3;
+    for (size_t done = 0; done < length;) {
+        const size_t take = length - done < piece ? length - done : piece;
+        char* out = sink_.Open(3 * take);
+        for (size_t i = done; i < done + take; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (kPlain[byte]) {
+                *out++ = static_cast<char>(byte);
+            } else {
+                out[0] = '%';
+                out[1] = BM::Hex::kUpper[byte >> 4];
+                out[2] = BM::Hex::kUpper[byte & 0x0F];
+                out += 3;
+            }
         }
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (kPlain[byte]) {
-            chunk[used++] = static_cast<char>(byte);
-        } else {
-            chunk[used++] = '%';
-            chunk[used++] = kHex[byte >> 4];
-            chunk[used++] = kHex[byte & 0x0F];
-        }
+        sink_.Close(out);
+        done += take;
     }
-    if (used != 0) buffer_->WriteBytes(chunk, used);
 }
 
 void CURLEncodedOutput::WriteUnsigned(uint64_t value) {
@@ -354,7 +344,7 @@ void CURLEncodedOutput::WriteFixed(double value) {
 }
 
 void CURLEncodedOutput::Write(const char*, std::function<const DataSpan&()> producer) {
-    Release(producer);
+    BM::TakeCallable(producer);  // released unused
 }
 
 void CURLEncodedOutput::Write(const char*, const BM::CDateTime&) {}

@@ -11,6 +11,7 @@
 #include <portway/Stream.h>
 
 #include "serializer/InputStreamBase.h"
+#include "serializer/OutputSink.h"
 #include "serializer/StreamBuffers.h"
 
 // Reports code 22 for an object begun after a value was read, code 23 for every collection.
@@ -93,8 +94,7 @@ private:
     void WriteSigned(int64_t value);
     void WriteFixed(double value);
 
-    COutputStreamBuffer embedded_;
-    CV::IOutputStreamBuffer* buffer_;  // never null
+    COutputSink sink_;  // over the embedded buffer or the caller's
 };
 
 namespace URLEncoding {

@@ -14,6 +14,9 @@
 
 #include <portway/Converter.h>
 
+#include "support/BinaryVectorBytes.h"
+#include "support/RecordScalars.h"
+
 namespace test {
 
 // A converter of class Base whose stream is the one given (typically a mock) instead of one
@@ -29,36 +32,7 @@ public:
     }
 };
 
-// Binary vector bytes, built from the byte rules: little-endian, 8-byte length prefixes,
-// wide strings as 2-byte code units.
-class Bytes {
-public:
-    Bytes& U64(uint64_t value) { return Int(value, 8); }
-    Bytes& U32(uint32_t value) { return Int(value, 4); }
-    Bytes& Bool(bool value) { return Int(value ? 1 : 0, 1); }
-    Bytes& Narrow(const std::string& text) {
-        U64(text.size());
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
-        return *this;
-    }
-    Bytes& Wide(const std::wstring& text) {
-        U64(text.size());
-        for (wchar_t unit : text) Int(static_cast<uint16_t>(unit), 2);
-        return *this;
-    }
-    Bytes& Append(const std::vector<uint8_t>& more) {
-        bytes_.insert(bytes_.end(), more.begin(), more.end());
-        return *this;
-    }
-    const std::vector<uint8_t>& Get() const { return bytes_; }
-
-private:
-    Bytes& Int(uint64_t value, int width) {
-        for (int i = 0; i < width; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
-        return *this;
-    }
-    std::vector<uint8_t> bytes_;
-};
+using Bytes = BinaryVectorBytes;
 
 // What a writer produced so far: the output stream buffer's target.
 inline std::vector<uint8_t> WrittenBytes(CV::IConverter& writer) {
@@ -93,23 +67,6 @@ inline std::wstring LongText(size_t length) {
     return text;
 }
 
-// A record without its hooks, which cannot be compared: each hook field becomes nullopt.
-inline std::vector<std::optional<ElementValue>> Scalars(const PropertyList& record) {
-    std::vector<std::optional<ElementValue>> scalars;
-    for (const PropertyValue& field : record) {
-        scalars.push_back(std::visit(
-            [](const auto& value) -> std::optional<ElementValue> {
-                if constexpr (std::is_same_v<std::decay_t<decltype(value)>,
-                                             std::function<bool()>>) {
-                    return std::nullopt;
-                } else {
-                    return ElementValue{value};
-                }
-            },
-            field));
-    }
-    return scalars;
-}
 
 inline std::string Narrow(const std::wstring& ascii) {
     return std::string(ascii.begin(), ascii.end());

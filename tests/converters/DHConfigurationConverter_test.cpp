@@ -62,7 +62,7 @@ TEST(DHConfigurationConverterTest, RoundTripMatchesHandBuiltBytes) {
         ASSERT_TRUE(reader->BeginObject(nullptr, 0));
         ASSERT_TRUE(reader->ReadProperties(in));
         ASSERT_TRUE(reader->EndObject());
-        EXPECT_EQ(test::Scalars(in), test::Scalars(out));
+        EXPECT_EQ(test::ScalarsOf(in), test::ScalarsOf(out));
     }
 }
 

@@ -74,7 +74,7 @@ bool ReadUserInfo(CV::IConverter& reader, UserInfo& user) {
 
 std::vector<uint8_t> Encode(const UserInfo& user) {
     test::Bytes bytes;
-    bytes.Wide(user.account).Wide(user.provider).Wide(user.name).U64(user.groups.size());
+    bytes.Wide(user.account).Wide(user.provider).Wide(user.name).Count(user.groups.size());
     for (const std::wstring& group : user.groups) bytes.Wide(group);
     return bytes.Bool(user.resetPasswordOnLogin).Get();
 }
@@ -94,7 +94,7 @@ TEST(IdentityConvertersTest, AccountDataRoundTripMatchesHandBuiltBytes) {
     test::HandBytes(*reader, bytes);
     ASSERT_TRUE(reader->BeginObject(nullptr, 0));
     ASSERT_TRUE(reader->ReadProperties(reader->GetProperties()));
-    EXPECT_EQ(test::Scalars(reader->GetProperties()), test::Scalars(writer->GetProperties()));
+    EXPECT_EQ(test::ScalarsOf(reader->GetProperties()), test::ScalarsOf(writer->GetProperties()));
 }
 
 TEST(IdentityConvertersTest, AccountDataWritesFourNamedStringsInOrder) {

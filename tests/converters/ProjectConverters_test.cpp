@@ -346,8 +346,8 @@ TEST(ProjectConvertersTest, PairKindsRoundTripAndDifferOnlyInTheSecondName) {
             ASSERT_TRUE(reader->BeginObject(nullptr, 0));
             ASSERT_TRUE(reader->ReadProperties(reader->GetProperties()));
             ASSERT_TRUE(reader->EndObject());
-            EXPECT_EQ(test::Scalars(reader->GetProperties()),
-                      test::Scalars(writer->GetProperties()));
+            EXPECT_EQ(test::ScalarsOf(reader->GetProperties()),
+                      test::ScalarsOf(writer->GetProperties()));
         }
     }
 }

@@ -121,7 +121,7 @@ TEST(ProviderConvertersTest, ListRoundTripWithNoneOneAndManyProviders) {
         const std::vector<Provider> providers(kProviders.begin(), kProviders.begin() + count);
         const std::vector<uint8_t> bytes = WriteList(providers);
         test::Bytes expected;
-        expected.U64(count);
+        expected.Count(count);
         for (const Provider& p : providers) Encode(expected, p);
         EXPECT_EQ(bytes, expected.Get());
 

@@ -263,6 +263,18 @@ TEST_F(ConversionFailureTest, Utf16ToUtf8FallsBackAndReportsTheCause) {
               L"UTF16 to UTF8 conversion failure - cause: std::bad_alloc ([AB] - 4100)");
 }
 
+// Writers that place the bytes themselves meet the fault in the encoder, not in their own code.
+TEST_F(ConversionFailureTest, TheWritersEncoderMeetsTheFaultToo) {
+    BM::SetConversionFaultForTest([] { throw std::bad_alloc(); });
+    const std::wstring text = L"\u00e9x";
+    char out[2 * BM::kUtf8BytesPerElement];
+    const size_t written = BM::EncodeUtf8Text(text.data(), text.size(), out);
+    EXPECT_EQ(std::string(out, written), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    ASSERT_EQ(listener_.reports.size(), 1u);
+    EXPECT_EQ(listener_.reports[0].function, "BM::UTF16StringToUTF8String");
+    EXPECT_EQ(listener_.reports[0].id, 4096u);
+}
+
 TEST_F(ConversionFailureTest, Utf8ToUtf16UsesItsOwnMessageForEveryCause) {
     BM::SetConversionFaultForTest([] { throw std::runtime_error("boom"); });
     EXPECT_EQ(BM::UTF8StringToUTF16String("abc"), L"(?\?\?)");

@@ -15,6 +15,8 @@
 #include <stratum/Stratum.h>
 #include <stratum/StratumControl.h>
 
+#include "support/BinaryVectorBytes.h"
+
 namespace test {
 
 class StandInTest : public ::testing::Test {
@@ -35,31 +37,7 @@ protected:
 
 using Strings = std::vector<std::string>;
 
-// Binary-vector bytes written by hand: 8-byte little-endian counts, wide strings as a count of
-// UTF-16 units and 2 bytes per unit, bools as one byte.
-class ByteWriter {
-public:
-    ByteWriter& Count(uint64_t value) {
-        for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
-        return *this;
-    }
-    ByteWriter& Wide(const std::wstring& text) {
-        Count(text.size());
-        for (const wchar_t unit : text) {
-            bytes_.push_back(static_cast<uint8_t>(unit & 0xFF));
-            bytes_.push_back(static_cast<uint8_t>((unit >> 8) & 0xFF));
-        }
-        return *this;
-    }
-    ByteWriter& Bool(bool value) {
-        bytes_.push_back(value ? 1 : 0);
-        return *this;
-    }
-    std::vector<uint8_t> Take() { return std::move(bytes_); }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
+using ByteWriter = BinaryVectorBytes;
 
 inline std::vector<uint8_t> BytesOf(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());

@@ -21,6 +21,8 @@
 #include "foundation/Diagnostics.h"
 #include "foundation/SerializerMessages.h"
 
+#include "support/BinaryVectorBytes.h"
+
 namespace hostile {
 
 // Enables every report, so that the reports of broken payloads are formatted too, and drops
@@ -65,39 +67,7 @@ inline std::ostream& operator<<(std::ostream& out, const Fixture& fixture) {
     return out << fixture.name;
 }
 
-// 8-byte little-endian counts and lengths, wide strings as 2-byte units.
-class BinaryVector {
-public:
-    BinaryVector& Count(uint64_t value) {
-        for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
-        return *this;
-    }
-    BinaryVector& Narrow(const std::string& text) {
-        Count(text.size());
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
-        return *this;
-    }
-    BinaryVector& Wide(const std::u16string& text) {
-        Count(text.size());
-        for (const char16_t unit : text) {
-            bytes_.push_back(static_cast<uint8_t>(unit & 0xFF));
-            bytes_.push_back(static_cast<uint8_t>(unit >> 8));
-        }
-        return *this;
-    }
-    BinaryVector& Bool(bool value) {
-        bytes_.push_back(value ? 1 : 0);
-        return *this;
-    }
-    BinaryVector& Raw(const std::string& bytes) {
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-    std::vector<uint8_t> Take() { return std::move(bytes_); }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
+using BinaryVector = test::BinaryVectorBytes;
 
 inline std::vector<uint8_t> BytesOf(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());

@@ -18,27 +18,12 @@
 #include <portway/Converter.h>
 #include <portway/Strings.h>
 
+#include "support/RecordScalars.h"
+
 namespace hostile {
 
-// A record with its hooks blanked out (nullopt), which makes it comparable.
-using Scalars = std::vector<std::optional<ElementValue>>;
-
-inline Scalars ScalarsOf(const PropertyList& record) {
-    Scalars scalars;
-    for (const PropertyValue& field : record) {
-        scalars.push_back(std::visit(
-            [](const auto& value) -> std::optional<ElementValue> {
-                if constexpr (std::is_same_v<std::decay_t<decltype(value)>,
-                                             std::function<bool()>>) {
-                    return std::nullopt;
-                } else {
-                    return ElementValue{value};
-                }
-            },
-            field));
-    }
-    return scalars;
-}
+using test::Scalars;
+using test::ScalarsOf;
 
 // One event per nested part a reader completed, in reading order: a collection's count, an
 // element, or a nested object's fields once that object was read whole. A read cut short

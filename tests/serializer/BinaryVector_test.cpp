@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/BinaryVectorBytes.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -21,9 +23,7 @@ Bytes Written(CBinaryVectorOutput& out) {
 }
 
 Bytes LittleEndian64(uint64_t value) {
-    Bytes bytes;
-    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    return bytes;
+    return test::BinaryVectorBytes().Count(value).Take();
 }
 
 TEST(BinaryVectorOutput, WritesTheDocumentedTwentyFiveBytes) {

@@ -443,6 +443,46 @@ TEST(JsonOutputStream, TheEmbeddedAndACallersBufferGetTheSameText) {
     }
 }
 
+// Long texts go out in pieces: an escape, a multi-byte character or a surrogate pair on a piece
+// boundary must come out whole, and both buffers must see the same text.
+TEST(JsonOutputStream, LongTextsComeOutWholeThroughEitherBuffer) {
+    const std::wstring pair = sizeof(wchar_t) == 2 ? std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}
+                                                   : std::wstring{wchar_t(0x1F600)};
+    for (size_t length : {size_t{60}, size_t{61}, size_t{62}, size_t{63}, size_t{125},
+                          size_t{2045}, size_t{2046}, size_t{2047}, size_t{5000}}) {
+        for (size_t at : {length - 2, length / 2, size_t{0}}) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", special at " +
+                         std::to_string(at));
+            std::wstring wide(length, L'a');
+            wide.replace(at, 1, pair);
+            std::string expectedWide;
+            for (size_t i = 0; i < length; ++i)
+                expectedWide += i == at ? "\xF0\x9F\x98\x80" : "a";
+            std::string narrow(length, 'b');
+            narrow[at] = '"';
+            narrow[length - 1] = '\n';
+            std::string expectedNarrow(length, 'b');
+            expectedNarrow.replace(length - 1, 1, "\\n");
+            expectedNarrow.replace(at, 1, "\\\"");
+            const std::string expected =
+                "{\"w\":\"" + expectedWide + "\",\"n\":\"" + expectedNarrow + "\"}";
+            CJsonOutputStream embedded;
+            CJsonOutputStream through;
+            COutputStreamBuffer callers;
+            through.SetBuffer(&callers);
+            for (CJsonOutputStream* out : {&embedded, &through}) {
+                out->BeginObject(nullptr, 0);
+                out->Write("w", wide);
+                out->Write("n", narrow);
+                out->End(0);
+            }
+            EXPECT_EQ(TextOf(embedded), expected);
+            EXPECT_EQ(std::string(callers.GetTarget()->begin(), callers.GetTarget()->end()),
+                      expected);
+        }
+    }
+}
+
 TEST(JsonOutputStream, NewTargetOrBufferStartsAtTheTopLevel) {
     CJsonOutputStream out;
     out.BeginObject(nullptr, 0);

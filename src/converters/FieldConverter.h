@@ -1,0 +1,51 @@
+// CFieldConverter: the part of every typed converter that its field table decides (names,
+// initial record, reading and writing the fields), written once. Derived names its table with
+// a static Fields(), defined next to the table; it may set kStopAtFailedHook for writing.
+// CPayloadFieldConverter adds the siblings of the converters that travel in the envelope.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "converters/Converter.h"
+#include "converters/RecordFields.h"
+
+template <typename Derived, typename Base = CConverter>
+class CFieldConverter : public Base {
+public:
+    CFieldConverter(uint32_t format, bool input) : Base(format, input) {}
+    explicit CFieldConverter(const CConverter& parent) : Base(parent) {}
+
+    const char* GetPropertyName(uint32_t index) override {
+        return FieldName(Derived::Fields(), index);
+    }
+    void InitProperties() override { InitRecord(this->record_, Derived::Fields()); }
+    // False at the first failed read or hook.
+    bool ReadProperties(PropertyList& record) override {
+        return ReadFields(this->input_.get(), Derived::Fields(), record);
+    }
+    // Only hooks decide the result.
+    bool WriteProperties(const PropertyList& record) override {
+        return WriteFields(this->output_.get(), Derived::Fields(), record, StopsAtFailedHook());
+    }
+
+private:
+    static constexpr bool StopsAtFailedHook() {
+        if constexpr (requires { Derived::kStopAtFailedHook; }) {
+            return Derived::kStopAtFailedHook;
+        } else {
+            return false;
+        }
+    }
+};
+
+template <typename Derived>
+class CPayloadFieldConverter : public CFieldConverter<Derived, CPayloadConverter> {
+public:
+    using CFieldConverter<Derived, CPayloadConverter>::CFieldConverter;
+
+    // A converter of the same class on the same stream, its record left empty.
+    std::unique_ptr<CV::IConverter> CreateSibling() override {
+        return std::make_unique<Derived>(static_cast<const CConverter&>(*this));
+    }
+};
