@@ -1,8 +1,8 @@
 #include "converters/Converter.h"
 
-#include <tuple>
 #include <utility>
 
+#include "foundation/ReleaseOnReturn.h"
 #include "serializer/BinaryVector.h"
 #include "serializer/JsonInputStream.h"
 #include "serializer/JsonOutputStream.h"
@@ -10,22 +10,6 @@
 #include "serializer/URLEncoded.h"
 
 namespace {
-
-// By-value callbacks would otherwise live until the end of the caller's full-expression; the
-// contract is that they are released before the operation returns, also when it throws.
-template <typename... Callbacks>
-class ReleaseOnReturn {
-public:
-    explicit ReleaseOnReturn(Callbacks&... callbacks) : callbacks_(callbacks...) {}
-    ReleaseOnReturn(const ReleaseOnReturn&) = delete;
-    ReleaseOnReturn& operator=(const ReleaseOnReturn&) = delete;
-    ~ReleaseOnReturn() {
-        std::apply([](auto&... callback) { ((callback = nullptr), ...); }, callbacks_);
-    }
-
-private:
-    std::tuple<Callbacks&...> callbacks_;
-};
 
 // Each stream and its embedded buffer come from one allocation.
 std::shared_ptr<CInputStreamBase> MakeInputStream(uint32_t format) {
@@ -117,7 +101,7 @@ bool CConverter::EndObject() {
 
 bool CConverter::ReadCollection(const char* name, std::function<void(size_t)> onCount,
                                 std::function<bool(size_t)> readItem) {
-    ReleaseOnReturn release(onCount, readItem);
+    BM::ReleaseOnReturn release(onCount, readItem);
     if (!input_) return false;
     size_t count = 0;
     if (!input_->BeginCollection(name, count)) return false;
@@ -133,7 +117,7 @@ bool CConverter::ReadCollection(const char* name, std::function<void(size_t)> on
 
 bool CConverter::ReadPropertyCollection(uint32_t index, std::function<void(size_t)> onCount,
                                         std::function<bool(size_t, ElementValue&)> storeItem) {
-    ReleaseOnReturn release(onCount, storeItem);
+    BM::ReleaseOnReturn release(onCount, storeItem);
     if (!input_) return false;
     size_t count = 0;
     if (!input_->BeginCollection(GetPropertyName(index), count)) return false;
@@ -150,7 +134,7 @@ bool CConverter::ReadPropertyCollection(uint32_t index, std::function<void(size_
 
 bool CConverter::WriteCollection(const char* name, size_t count,
                                  std::function<bool(size_t)> writeItem) {
-    ReleaseOnReturn release(writeItem);
+    BM::ReleaseOnReturn release(writeItem);
     if (!output_) return false;
     if (!output_->BeginCollection(name, count)) return false;
     for (size_t i = 0; i < count; ++i) {
@@ -164,7 +148,7 @@ bool CConverter::WriteCollection(const char* name, size_t count,
 
 bool CConverter::WritePropertyCollection(uint32_t index, size_t count,
                                          std::function<bool(size_t, ElementValue&)> fetchItem) {
-    ReleaseOnReturn release(fetchItem);
+    BM::ReleaseOnReturn release(fetchItem);
     if (!output_) return false;
     if (!output_->BeginCollection(GetPropertyName(index), count)) return false;
     if (count != 0) {
