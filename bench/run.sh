@@ -53,7 +53,8 @@ echo "== memory"
 # Instructions per payload: only the N payloads after a warm-up pass are collected.
 if [[ "${SKIP_CALLGRIND:-0}" != 1 ]] && command -v valgrind >/dev/null; then
   echo "== callgrind"
-  runs=("w1 Portway 2000" "w1 RapidJSON 2000" "w1 simdjson-ondemand 2000"
+  runs=("w1 Portway 2000" "w1 Portway-subscription 2000" "w1 stand-in 2000"
+        "w1 RapidJSON 2000" "w1 simdjson-ondemand 2000"
         "w4-read Portway 5" "w4-read bare 5" "w4-write Portway 5" "w4-write bare 5"
         "w4-write Portway-one-converter 5")
   {

@@ -1,15 +1,20 @@
 // Runs N payloads of W1 or W4 through one contender, for instruction counts under callgrind:
 //   bench_callgrind_driver w1|w4-read|w4-write CONTENDER N
-// One untimed pass warms every cache and lazy static first; only the N payloads after it are
+// The workload's reference checks run first, the same ones the timed benchmarks run. One
+// untimed pass warms every cache and lazy static next; only the N payloads after it are
 // collected (run with --collect-atstart=no), so instructions / N is the cost of one payload.
+// "Portway-subscription" and "stand-in" drain whole subscriptions (N is rounded up to whole
+// drains of the 2,000 payloads and the count printed is what was drained).
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "common/Check.h"
 #include "common/ProviderData.h"
 #include "w1_poll/Readers.h"
+#include "w1_poll/SubscriptionFeed.h"
 #include "w4_binary/Codecs.h"
 
 namespace {
@@ -18,6 +23,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: bench_callgrind_driver w1|w4-read|w4-write CONTENDER N\n"
                  "  w1: Portway RapidJSON nlohmann simdjson-dom simdjson-ondemand\n"
+                 "      Portway-subscription stand-in\n"
                  "  w4-read, w4-write: Portway bare\n");
     return 2;
 }
@@ -41,6 +47,37 @@ int Run(size_t count, Step step) {
     return 0;
 }
 
+// Whole drains of fresh subscriptions; only the drains are collected.
+int DrainSubscriptions(bool standInOnly, size_t count) {
+    bench::SubscriptionFeed& feed = bench::SmallEnvelopeFeed();
+    const size_t drains = (count + feed.size() - 1) / feed.size();
+    const auto noRecord = [](size_t, bench::RuntimeInfoRecord&) {};
+    size_t drained = 0;
+    for (size_t pass = 0; pass <= drains; ++pass) {  // pass 0 warms up
+        if (standInOnly) {
+            void* subscription = feed.SubscribeStandIn();
+            if (pass != 0) CALLGRIND_TOGGLE_COLLECT;
+            const size_t served = bench::SubscriptionFeed::DrainStandIn(subscription);
+            if (pass != 0) CALLGRIND_TOGGLE_COLLECT;
+            bench::SubscriptionFeed::UnsubscribeStandIn(subscription);
+            if (pass != 0) drained += served;
+            continue;
+        }
+        CV::DH::ISubscription* subscription = feed.Subscribe();
+        if (pass != 0) CALLGRIND_TOGGLE_COLLECT;
+        const bool ok = bench::SubscriptionFeed::Drain(*subscription, feed.size(), noRecord);
+        if (pass != 0) CALLGRIND_TOGGLE_COLLECT;
+        feed.Unsubscribe(subscription);
+        if (!ok) {
+            std::fprintf(stderr, "bench_callgrind_driver: a drain failed\n");
+            return 1;
+        }
+        if (pass != 0) drained += feed.size();
+    }
+    std::printf("%zu payloads\n", drained);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +87,10 @@ int main(int argc, char** argv) {
     const size_t count = std::strtoul(argv[3], nullptr, 10);
 
     if (workload == "w1") {
+        bench::RunChecks("W1");
+        if (contender == "Portway-subscription" || contender == "stand-in") {
+            return DrainSubscriptions(contender == "stand-in", count);
+        }
         for (const bench::EnvelopeContender& entry : bench::kEnvelopeContenders) {
             if (contender != entry.name) continue;
             const auto& payloads = bench::SmallEnvelopes();
@@ -64,6 +105,7 @@ int main(int argc, char** argv) {
         }
         return Usage();
     }
+    bench::RunChecks("W4");
     for (const bench::ProviderContender& entry : bench::kProviderContenders) {
         if (contender != entry.name || !entry.binaryVector) continue;
         const auto& bytes = bench::ProviderListBytes();

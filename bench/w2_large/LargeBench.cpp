@@ -1,10 +1,12 @@
 // W2: the one large envelope (thousands of archives) through the same readers as W1.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "common/Check.h"
 #include "w1_poll/Readers.h"
+#include "w1_poll/SubscriptionFeed.h"
 
 namespace bench {
 namespace {
@@ -30,6 +32,22 @@ void CheckLarge() {
 }
 PW_BENCH_CHECK("W2 large envelope", CheckLarge);
 
+void CheckLargeSubscription() {
+    RuntimeInfoRecord expected;
+    Require(ReadWithNlohmann(LargeEnvelope(), expected), "reference read of payloads.json");
+    SubscriptionFeed& feed = LargeEnvelopeFeed();
+    CV::DH::ISubscription* subscription = feed.Subscribe();
+    const bool drained = SubscriptionFeed::Drain(
+        *subscription, kLargeCopies, [&](size_t i, RuntimeInfoRecord& actual) {
+            const std::string difference = DiffContent(expected, actual);
+            Require(difference.empty(), "Portway-subscription, payloads.json copy " +
+                                            std::to_string(i) + ": " + difference);
+        });
+    feed.Unsubscribe(subscription);
+    Require(drained, "Portway-subscription: not every copy of payloads.json was read");
+}
+PW_BENCH_CHECK("W2 large envelope through a subscription", CheckLargeSubscription);
+
 void Large(benchmark::State& state, EnvelopeReader read) {
     const PaddedPayload& payload = LargeEnvelope();
     for (auto _ : state) {
@@ -43,7 +61,31 @@ void Large(benchmark::State& state, EnvelopeReader read) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * payload.size()));
 }
 
+// One poll of a fresh subscription holding kLargeCopies copies per iteration, timed per copy.
+void LargeSubscription(benchmark::State& state) {
+    SubscriptionFeed& feed = LargeEnvelopeFeed();
+    for (auto _ : state) {
+        CV::DH::ISubscription* subscription = feed.Subscribe();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = SubscriptionFeed::Drain(
+            *subscription, kLargeCopies,
+            [](size_t, RuntimeInfoRecord& record) { benchmark::DoNotOptimize(record); });
+        const auto stop = std::chrono::steady_clock::now();
+        feed.Unsubscribe(subscription);
+        if (!ok) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count() /
+                               kLargeCopies);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LargeEnvelope().size()));
+}
+
 const bool kRegistered = [] {
+    benchmark::RegisterBenchmark("W2/Portway-subscription", LargeSubscription)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (const EnvelopeContender& contender : kEnvelopeContenders) {
         benchmark::RegisterBenchmark((std::string("W2/") + contender.name).c_str(), Large,
                                      contender.read)
