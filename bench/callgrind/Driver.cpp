@@ -1,5 +1,6 @@
 // Runs N payloads of W1 or W4 through one contender, for instruction counts under callgrind:
 //   bench_callgrind_driver w1|w4-read|w4-write CONTENDER N
+//   bench_callgrind_driver w5-utf8to16|w5-utf16to8 CONTENDER/TEXT N   (TEXT: ascii latin cjk emoji)
 // The workload's reference checks run first, the same ones the timed benchmarks run. One
 // untimed pass warms every cache and lazy static next; only the N payloads after it are
 // collected (run with --collect-atstart=no), so instructions / N is the cost of one payload.
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "common/Check.h"
@@ -16,6 +18,7 @@
 #include "w1_poll/Readers.h"
 #include "w1_poll/SubscriptionFeed.h"
 #include "w4_binary/Codecs.h"
+#include "w5_text/Codecs.h"
 
 namespace {
 
@@ -24,7 +27,8 @@ int Usage() {
                  "usage: bench_callgrind_driver w1|w4-read|w4-write CONTENDER N\n"
                  "  w1: Portway RapidJSON nlohmann simdjson-dom simdjson-ondemand\n"
                  "      Portway-subscription stand-in\n"
-                 "  w4-read, w4-write: Portway bare\n");
+                 "  w4-read, w4-write: Portway bare\n"
+                 "  w5-utf8to16, w5-utf16to8: Portway Portway-scalar ICU-u16, then /TEXT\n");
     return 2;
 }
 
@@ -45,6 +49,35 @@ int Run(size_t count, Step step) {
     CALLGRIND_TOGGLE_COLLECT;
     std::printf("%zu payloads\n", count);
     return 0;
+}
+
+// N conversions of one whole W5 text (one "payload" each).
+int ConvertTexts(bool toWide, const std::string& contender, size_t count) {
+    const size_t slash = contender.find('/');
+    if (slash == std::string::npos) return Usage();
+    const std::string name = contender.substr(0, slash);
+    const std::string file = "text-" + contender.substr(slash + 1) + ".txt";
+    const std::string narrow = bench::ReadFileOrDie(bench::DataPath(file));
+    const std::u16string utf16 = bench::Utf8ToUtf16WithIcu(narrow);
+    const std::wstring wide(utf16.begin(), utf16.end());
+    std::function<size_t()> convert;
+    if (name == "Portway" && toWide) {
+        convert = [&] { return bench::Utf8ToWideWithPortway(narrow).size(); };
+    } else if (name == "Portway") {
+        convert = [&] { return bench::WideToUtf8WithPortway(wide).size(); };
+    } else if (name == "Portway-scalar" && toWide) {
+        convert = [&] { return bench::Utf8ToWideWithPortwayScalar(narrow).size(); };
+    } else if (name == "Portway-scalar") {
+        convert = [&] { return bench::WideToUtf8WithPortwayScalar(wide).size(); };
+    } else if (name == "ICU-u16" && toWide) {
+        convert = [&] { return bench::Utf8ToUtf16WithIcu(narrow).size(); };
+    } else if (name == "ICU-u16") {
+        convert = [&] { return bench::Utf16ToUtf8WithIcu(utf16).size(); };
+    } else {
+        return Usage();
+    }
+    const size_t expected = toWide ? wide.size() : narrow.size();
+    return Run(count, [&](size_t) { return convert() == expected; });
 }
 
 // Whole drains of fresh subscriptions; only the drains are collected.
@@ -104,6 +137,10 @@ int main(int argc, char** argv) {
             });
         }
         return Usage();
+    }
+    if (workload == "w5-utf8to16" || workload == "w5-utf16to8") {
+        bench::RunChecks("W5");
+        return ConvertTexts(workload == "w5-utf8to16", contender, count);
     }
     bench::RunChecks("W4");
     for (const bench::ProviderContender& entry : bench::kProviderContenders) {

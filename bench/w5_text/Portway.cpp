@@ -1,9 +1,31 @@
-// The module's own codec, exactly as hosts call it.
+// The module's own codec, exactly as hosts call it; and, for scale, the same chunked walk on
+// the portable scalar loops alone (what a processor without the vector paths gets).
 #include <portway/Strings.h>
 
+#include "foundation/TextKernels.h"
 #include "w5_text/Codecs.h"
 
 namespace bench {
+namespace {
+
+constexpr size_t kChunk = 1024;  // as the module's conversions
+
+template <typename Result, typename In, typename Kernel>
+Result Walk(const In* in, size_t count, size_t worstCase, Kernel kernel) {
+    typename Result::value_type buffer[(kChunk + 1) * 4];
+    Result result;
+    result.reserve(worstCase);
+    for (size_t i = 0; i < count;) {
+        const size_t stop = count - i > kChunk ? i + kChunk : count;
+        const BM::text::Step step = kernel(in, i, stop, count, buffer);
+        result.append(buffer, step.written);
+        i = step.next;
+    }
+    if (result.size() < result.capacity() / 2) result.shrink_to_fit();
+    return result;
+}
+
+}  // namespace
 
 std::wstring Utf8ToWideWithPortway(const std::string& text) {
     return BM::UTF8StringToUTF16String(text);
@@ -11,6 +33,16 @@ std::wstring Utf8ToWideWithPortway(const std::string& text) {
 
 std::string WideToUtf8WithPortway(const std::wstring& text) {
     return BM::UTF16StringToUTF8String(text);
+}
+
+std::wstring Utf8ToWideWithPortwayScalar(const std::string& text) {
+    return Walk<std::wstring>(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                              text.size(), BM::text::DecodeUtf8Scalar);
+}
+
+std::string WideToUtf8WithPortwayScalar(const std::wstring& text) {
+    return Walk<std::string>(text.data(), text.size(), text.size() * 4,
+                             BM::text::EncodeUtf8Scalar);
 }
 
 }  // namespace bench
