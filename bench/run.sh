@@ -59,7 +59,7 @@ if [[ "${SKIP_CALLGRIND:-0}" != 1 ]] && command -v valgrind >/dev/null; then
         "w4-write Portway-one-converter 5")
   for direction in utf8to16 utf16to8; do
     for text in ascii latin cjk emoji; do
-      for contender in Portway Portway-scalar ICU-u16; do
+      for contender in Portway ICU-u16; do
         runs+=("w5-$direction $contender/$text 2")
       done
     done
@@ -70,7 +70,7 @@ if [[ "${SKIP_CALLGRIND:-0}" != 1 ]] && command -v valgrind >/dev/null; then
     for run in "${runs[@]}"; do
       read -r mode contender count <<<"$run"
       file="$OUT/callgrind.$mode.${contender//\//-}.out"
-      valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$file" \
+      valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no --callgrind-out-file="$file" \
         "$BUILD/bin/bench_callgrind_driver" "$mode" "$contender" "$count" >/dev/null 2>&1
       total=$(awk '/^(summary|totals):/ {print $2; exit}' "$file")
       ((first)) || echo ","

@@ -4,6 +4,7 @@
 // The workload's reference checks run first, the same ones the timed benchmarks run. One
 // untimed pass warms every cache and lazy static next; only the N payloads after it are
 // collected (run with --collect-atstart=no), so instructions / N is the cost of one payload.
+// Instrumentation itself starts after the checks (run with --instr-atstart=no).
 // "Portway-subscription" and "stand-in" drain whole subscriptions (N is rounded up to whole
 // drains of the 2,000 payloads and the count printed is what was drained).
 #include <valgrind/callgrind.h>
@@ -34,6 +35,8 @@ int Usage() {
 
 template <typename Step>
 int Run(size_t count, Step step) {
+    // The checks ran uninstrumented (run with --instr-atstart=no), which keeps them quick.
+    CALLGRIND_START_INSTRUMENTATION;
     if (!step(0)) {
         std::fprintf(stderr, "bench_callgrind_driver: the warm-up payload failed\n");
         return 1;
@@ -82,6 +85,7 @@ int ConvertTexts(bool toWide, const std::string& contender, size_t count) {
 
 // Whole drains of fresh subscriptions; only the drains are collected.
 int DrainSubscriptions(bool standInOnly, size_t count) {
+    CALLGRIND_START_INSTRUMENTATION;
     bench::SubscriptionFeed& feed = bench::SmallEnvelopeFeed();
     const size_t drains = (count + feed.size() - 1) / feed.size();
     const auto noRecord = [](size_t, bench::RuntimeInfoRecord&) {};
