@@ -85,23 +85,16 @@ void Poll(benchmark::State& state, EnvelopeReader read) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-// One poll of a fresh subscription per iteration; only FetchPayloads is timed (making and
-// destroying the subscription, and the stand-in's copy of its queue, are not).
+// One poll of a fresh subscription per iteration; only FetchPayloads is timed.
 void PollSubscription(benchmark::State& state) {
     SubscriptionFeed& feed = SmallEnvelopeFeed();
     for (auto _ : state) {
-        CV::DH::ISubscription* subscription = feed.Subscribe();
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = SubscriptionFeed::Drain(
-            *subscription, feed.size(),
-            [](size_t, RuntimeInfoRecord& record) { benchmark::DoNotOptimize(record); });
-        const auto stop = std::chrono::steady_clock::now();
-        feed.Unsubscribe(subscription);
-        if (!ok) {
+        const double seconds = feed.TimedPoll();
+        if (seconds < 0) {
             state.SkipWithError("read failed");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * feed.size()));
 }

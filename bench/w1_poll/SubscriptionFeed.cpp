@@ -106,6 +106,18 @@ bool SubscriptionFeed::Drain(CV::DH::ISubscription& subscription, size_t expecte
     return ok && served == expected;
 }
 
+double SubscriptionFeed::TimedPoll() {
+    CV::DH::ISubscription* subscription = Subscribe();
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = Drain(*subscription, count_, [](size_t, RuntimeInfoRecord& record) {
+        volatile const void* keep = &record;  // the record is built, then dropped
+        (void)keep;
+    });
+    const auto stop = std::chrono::steady_clock::now();
+    Unsubscribe(subscription);
+    return ok ? std::chrono::duration<double>(stop - start).count() : -1.0;
+}
+
 void* SubscriptionFeed::SubscribeStandIn() {
     Activate();
     stratum::ClearCalls();

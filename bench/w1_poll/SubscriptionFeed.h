@@ -39,6 +39,11 @@ public:
     static bool Drain(CV::DH::ISubscription& subscription, size_t expected,
                       const std::function<void(size_t, RuntimeInfoRecord&)>& each);
 
+    // One Drain of a fresh subscription, records dropped, timed alone (making and destroying
+    // the subscription, and the stand-in's copy of its queue, are not): its seconds, or a
+    // negative value when a payload failed.
+    double TimedPoll();
+
     // The stand-in on its own, for scale: a library subscription drained with the same calls
     // and releases that FetchPayloads makes, nothing read. Returns the payloads served.
     void* SubscribeStandIn();

@@ -1,7 +1,6 @@
 // W2: the one large envelope (thousands of archives) through the same readers as W1.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "common/Check.h"
@@ -65,19 +64,12 @@ void Large(benchmark::State& state, EnvelopeReader read) {
 void LargeSubscription(benchmark::State& state) {
     SubscriptionFeed& feed = LargeEnvelopeFeed();
     for (auto _ : state) {
-        CV::DH::ISubscription* subscription = feed.Subscribe();
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = SubscriptionFeed::Drain(
-            *subscription, kLargeCopies,
-            [](size_t, RuntimeInfoRecord& record) { benchmark::DoNotOptimize(record); });
-        const auto stop = std::chrono::steady_clock::now();
-        feed.Unsubscribe(subscription);
-        if (!ok) {
+        const double seconds = feed.TimedPoll();
+        if (seconds < 0) {
             state.SkipWithError("read failed");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count() /
-                               kLargeCopies);
+        state.SetIterationTime(seconds / kLargeCopies);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LargeEnvelope().size()));
 }

@@ -14,7 +14,14 @@ void Walk(const rapidjson::Value& value, TreeSums& sums) {
     } else if (value.IsString()) {
         sums.stringBytes += value.GetStringLength();
     } else if (value.IsObject()) {
-        for (const auto& member : value.GetObject()) Walk(member.value, sums);
+        for (const auto& member : value.GetObject()) {
+            if (member.value.IsNumber() && member.name == "Version") {
+                ++sums.versions;
+                sums.versionSum += member.value.GetDouble();
+            } else {
+                Walk(member.value, sums);
+            }
+        }
     } else if (value.IsArray()) {
         for (const auto& item : value.GetArray()) Walk(item, sums);
     }

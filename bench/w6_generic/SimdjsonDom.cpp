@@ -21,7 +21,14 @@ void Walk(simdjson::dom::element value, TreeSums& sums) {
     case simdjson::dom::element_type::OBJECT: {
         // Named, not temporaries: GCC 12 warns about iterators of a temporary object here.
         const simdjson::dom::object object = value.get_object().value_unsafe();
-        for (const simdjson::dom::key_value_pair member : object) Walk(member.value, sums);
+        for (const simdjson::dom::key_value_pair member : object) {
+            if (member.value.is_number() && member.key == "Version") {
+                ++sums.versions;
+                sums.versionSum += member.value.get_double().value_unsafe();
+            } else {
+                Walk(member.value, sums);
+            }
+        }
         break;
     }
     case simdjson::dom::element_type::ARRAY: {
