@@ -10,14 +10,20 @@ namespace {
 
 constexpr size_t kChunk = 1024;  // as the module's conversions
 
+// The conversions' walk (Strings.cpp ConvertAll) for texts above one chunk, as W5's are.
 template <typename Result, typename In, typename Kernel>
 Result Walk(const In* in, size_t count, size_t worstCase, Kernel kernel) {
     typename Result::value_type buffer[(kChunk + 1) * 4];
+    BM::text::Step step = kernel(in, 0, kChunk < count ? kChunk : count, count, buffer);
+    const double estimate = static_cast<double>(step.written) / static_cast<double>(step.next) *
+                                static_cast<double>(count) * 1.125 + 64;
     Result result;
-    result.reserve(worstCase);
-    for (size_t i = 0; i < count;) {
+    result.reserve(estimate < static_cast<double>(worstCase) ? static_cast<size_t>(estimate)
+                                                             : worstCase);
+    result.append(buffer, step.written);
+    for (size_t i = step.next; i < count;) {
         const size_t stop = count - i > kChunk ? i + kChunk : count;
-        const BM::text::Step step = kernel(in, i, stop, count, buffer);
+        step = kernel(in, i, stop, count, buffer);
         result.append(buffer, step.written);
         i = step.next;
     }

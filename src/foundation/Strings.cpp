@@ -29,8 +29,8 @@ constexpr uint32_t kUtf8ToUtf16Failure = 4097;
 constexpr size_t kHexDumpLimit = 60;
 
 // Input is converted in chunks of this many elements through a stack buffer. A short text
-// becomes its string at the exact size; a longer one is appended into one reservation of the
-// worst case, which is shrunk when it turns out much too large. Only written pages are touched.
+// becomes its string at the exact size; a longer one is appended into one reservation sized
+// from its first chunk (ConvertAll).
 constexpr size_t kChunk = 1024;
 
 // A UTF-16 unit needs at most 3 bytes (a pair needs 4 for 2 units); an element above 0xFFFF,
@@ -399,11 +399,20 @@ template <typename Result, size_t kChunkOutput, typename In, typename Convert>
 Result ConvertAll(const In* in, size_t count, size_t worstCase, Convert convert) {
     typename Result::value_type buffer[kChunkOutput];
     if (count <= kChunk) return Result(buffer, convert(in, 0, count, count, buffer).written);
+    // The first chunk tells how large the result will be (text keeps its mix throughout):
+    // reserving that, with an eighth to spare, instead of the worst case spares the copy that
+    // shrinking a mostly empty reservation costs. A text that turns out larger grows the string
+    // as appending does; the reservation never exceeds the worst case.
+    Step step = convert(in, 0, kChunk, count, buffer);
+    const double perElement = static_cast<double>(step.written) / static_cast<double>(step.next);
+    const double estimate = perElement * static_cast<double>(count) * 1.125 + 64;
     Result result;
-    result.reserve(worstCase);
-    for (size_t i = 0; i < count;) {
+    result.reserve(estimate < static_cast<double>(worstCase) ? static_cast<size_t>(estimate)
+                                                             : worstCase);
+    result.append(buffer, step.written);
+    for (size_t i = step.next; i < count;) {
         const size_t stop = count - i > kChunk ? i + kChunk : count;
-        const Step step = convert(in, i, stop, count, buffer);
+        step = convert(in, i, stop, count, buffer);
         result.append(buffer, step.written);
         i = step.next;
     }
