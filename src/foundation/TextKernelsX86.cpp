@@ -158,6 +158,14 @@ PORTWAY_AVX2 inline size_t EncodeBmp8Avx2(const wchar_t* in, char*& o) {
     return 8;
 }
 
+// A high surrogate followed by a low one.
+inline bool IsPair(const wchar_t* in) {
+    using Unit = std::make_unsigned_t<wchar_t>;
+    const auto high = static_cast<uint32_t>(static_cast<Unit>(in[0]));
+    const auto low = static_cast<uint32_t>(static_cast<Unit>(in[1]));
+    return (high & 0xFFFFFC00u) == 0xD800u && (low & 0xFFFFFC00u) == 0xDC00u;
+}
+
 PORTWAY_AVX2 Step EncodeUtf8Avx2(const wchar_t* in, size_t i, size_t stop, size_t count,
                                  char* out) {
     char* o = out;
@@ -174,6 +182,19 @@ PORTWAY_AVX2 Step EncodeUtf8Avx2(const wchar_t* in, size_t i, size_t stop, size_
             }
         }
         if (i == stop) break;
+        // Emoji come in ones and twos between words: their pairs are taken here rather than
+        // in a trip through the scalar walk.
+        if (stop - i >= 2 && IsPair(in + i)) {
+            const uint32_t code = 0x10000 + ((static_cast<uint32_t>(in[i]) - 0xD800) << 10) +
+                                  (static_cast<uint32_t>(in[i + 1]) - 0xDC00);
+            o[0] = static_cast<char>(0xF0 | (code >> 18));
+            o[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            o[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            o[3] = static_cast<char>(0x80 | (code & 0x3F));
+            o += 4;
+            i += 2;
+            continue;
+        }
         const size_t window = stop - i > kEncodeStretch ? i + kEncodeStretch : stop;
         const Step step = EncodeUtf8Scalar(in, i, window, count, o);
         i = step.next;
