@@ -420,6 +420,22 @@ Result ConvertAll(const In* in, size_t count, size_t worstCase, Convert convert)
     return result;
 }
 
+}  // namespace
+
+std::string text::EncodeUtf8With(const Kernels& kernels, const std::wstring& text) {
+    // A chunk may end inside a surrogate pair: one more element, up to 4 bytes each.
+    return ConvertAll<std::string, (kChunk + 1) * 4>(
+        text.data(), text.size(), text.size() * kBytesPerElement, kernels.encode);
+}
+
+std::wstring text::DecodeUtf8With(const Kernels& kernels, const std::string& text) {
+    // A chunk may end inside a sequence of up to 4 bytes, never more units than bytes.
+    return ConvertAll<std::wstring, kChunk + 3>(reinterpret_cast<const unsigned char*>(text.data()),
+                                                text.size(), text.size(), kernels.decode);
+}
+
+namespace {
+
 std::string CauseOf(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -466,10 +482,7 @@ std::string UTF16StringToUTF8String(const std::wstring& text) {
         if (text.size() > std::string().max_size() / kBytesPerElement) {
             throw std::length_error("UTF-8 result too long");
         }
-        // A chunk may end inside a surrogate pair: one more element, up to 4 bytes each.
-        return ConvertAll<std::string, (kChunk + 1) * 4>(
-            text.data(), text.size(), text.size() * kBytesPerElement,
-            text::ActiveKernels().encode);
+        return text::EncodeUtf8With(text::ActiveKernels(), text);
     } catch (...) {
         failure = std::current_exception();
     }

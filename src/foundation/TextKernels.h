@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace BM::text {
@@ -37,6 +38,11 @@ Step DecodeUtf8Scalar(const unsigned char* in, size_t i, size_t stop, size_t cou
 // Today's scalar walk with sixteen-byte ASCII blocks; defined next to the scalar pair.
 Step DecodeUtf8Sse2(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out);
 #endif
+
+// The conversions' whole walk (chunks, reservation) on a given pair, without their failure
+// handling: for benchmarks and tests that compare the pairs on whole texts.
+std::string EncodeUtf8With(const Kernels& kernels, const std::wstring& text);
+std::wstring DecodeUtf8With(const Kernels& kernels, const std::string& text);
 
 // The pair the conversions use: chosen once, on first use.
 const Kernels& ActiveKernels();
