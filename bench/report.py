@@ -20,19 +20,31 @@ import zlib
 OURS = "Portway"
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
+# The module's contenders: the reader handed its payloads directly, and the same reader behind a
+# subscription fed by the stand-in (the host's real poll path). Every other contender is a peer.
+OURS_VARIANTS = {OURS: "", "Portway-subscription": "subscription"}
+
 # (group pattern, peer, highest ratio allowed, strict), from the performance issue. strict: the
 # ratio must stay below the limit ("faster than"), else at or below it.
 TARGETS = [
-    (r"W1", "RapidJSON", 1.0, False),
-    (r"W1", "simdjson-ondemand", 2.0, False),
-    (r"W2", "RapidJSON", 1.0, False),
+    (r"W1", "simdjson-ondemand", 1.0, False),
+    (r"W1", "RapidJSON", 0.5, False),
+    (r"W2", "RapidJSON", 0.6, False),
     (r"W3/.*", "RapidJSON", 1.0, False),
-    (r"W4/(read|write)", "bare", 1.5, False),
+    (r"W4/read", "bare", 1.1, False),
+    (r"W4/write", "bare", 1.5, False),
     (r"W4/read", "msgpack", 1.0, True),
-    (r"W5/.*", "ICU", 1.0, False),
+    (r"W5/utf8to16/ascii", "ICU-u16", 0.15, False),
+    (r"W5/utf8to16/latin", "ICU-u16", 0.7, False),
+    (r"W5/utf8to16/cjk", "ICU-u16", 0.7, False),
+    (r"W5/utf8to16/emoji", "ICU-u16", 1.0, False),
+    (r"W5/utf16to8/ascii", "ICU-u16", 0.2, False),
+    (r"W5/utf16to8/latin", "ICU-u16", 0.6, False),
+    (r"W5/utf16to8/cjk", "ICU-u16", 0.4, False),
+    (r"W5/utf16to8/emoji", "ICU-u16", 1.0, False),
     (r"W6/.*", "RapidJSON", 1.5, False),
 ]
-MEMORY_TARGET = ("payloads", 3.0)  # held heap of the parsed W2 document / its size
+MEMORY_TARGET = ("payloads", 2.0)  # held heap of the parsed W2 document / its size
 PEER_PACKAGES = ["rapidjson-dev", "nlohmann-json3-dev", "libsimdjson-dev", "libmsgpack-cxx-dev",
                  "libicu-dev", "libc6", "libbenchmark-dev"]
 
@@ -45,7 +57,7 @@ def target_for(group, peer):
 
 
 def load(results):
-    runs, memory, context = {}, {}, None
+    runs, memory, allocations, context = {}, {}, {}, None
     for path in sorted(glob.glob(os.path.join(results, "*.json"))):
         if os.path.basename(path) == "callgrind.json":
             continue
@@ -59,9 +71,14 @@ def load(results):
         context = context or data.get("context")
         for entry in data["benchmarks"]:
             name = entry.get("run_name", entry["name"])
+            name = re.sub(r"(/(manual_time|iterations:\d+))+$", "", name)
+            if name.startswith("Allocations/"):
+                if entry.get("run_type") == "iteration":
+                    allocations[name] = entry
+                continue
             if name.startswith("Memory/"):
                 if entry.get("run_type") == "iteration":
-                    memory[re.sub(r"/iterations:\d+$", "", name)] = entry
+                    memory[name] = entry
                 continue
             scale = UNIT_NS[entry.get("time_unit", "ns")]
             run = runs.setdefault(name, {"times": []})
@@ -70,7 +87,7 @@ def load(results):
             else:
                 run["times"].append(entry["real_time"] * scale)
                 run["last"] = entry
-    return runs, memory, context
+    return runs, memory, allocations, context
 
 
 def median(values):
@@ -104,22 +121,34 @@ def ratios(groups):
     rows = []
     for group in sorted(groups, key=group_order):
         contenders = groups[group]
-        if OURS not in contenders:
+        for variant, label in OURS_VARIANTS.items():
+            if variant not in contenders:
+                continue
+            ours = contenders[variant]
+            # The peers that carry a target first, then the others by name.
+            peers = sorted((p for p in contenders if p not in OURS_VARIANTS),
+                           key=lambda p: (target_for(group, p) is None, p.lower()))
+            for peer in peers:
+                theirs = contenders[peer]
+                ratio = ours["time_ns"] / theirs["time_ns"]
+                target = target_for(group, peer)
+                met = None
+                if target:
+                    limit, strict = target
+                    met = ratio < limit if strict else ratio <= limit
+                rows.append({"group": group, "variant": label, "peer": peer, "ours": ours,
+                             "theirs": theirs, "ratio": ratio, "target": target, "met": met})
+    return rows
+
+
+def scale_rows(groups):
+    """Groups without a module contender (the stand-in alone): their times, for scale."""
+    rows = []
+    for group in sorted(groups):
+        if any(v in groups[group] for v in OURS_VARIANTS):
             continue
-        ours = contenders[OURS]
-        # The peers that carry a target first, then the others by name.
-        peers = sorted((p for p in contenders if p != OURS),
-                       key=lambda p: (target_for(group, p) is None, p.lower()))
-        for peer in peers:
-            theirs = contenders[peer]
-            ratio = ours["time_ns"] / theirs["time_ns"]
-            target = target_for(group, peer)
-            met = None
-            if target:
-                limit, strict = target
-                met = ratio < limit if strict else ratio <= limit
-            rows.append({"group": group, "peer": peer, "ours": ours, "theirs": theirs,
-                         "ratio": ratio, "target": target, "met": met})
+        for contender, entry in sorted(groups[group].items()):
+            rows.append({"group": group, "contender": contender, "entry": entry})
     return rows
 
 
@@ -207,7 +236,19 @@ def callgrind_rows(results):
     return rows
 
 
-def markdown(rows, mem, calls, info, package_versions):
+def allocation_rows(allocations):
+    rows = []
+    for name in sorted(allocations):
+        _, workload, contender = name.split("/")
+        entry = allocations[name]
+        rows.append({"workload": workload, "contender": contender,
+                     "module": entry["allocations_per_payload"],
+                     "total": entry.get("total_per_payload"),
+                     "stand_in": entry.get("stand_in_per_payload")})
+    return rows
+
+
+def markdown(rows, mem, calls, info, package_versions, scale=(), allocs=()):
     out = []
     out.append(f"Machine: {info['cpu']}, {info['cores']} cores"
                + (f", {info['mhz']} MHz" if info["mhz"] else "")
@@ -222,12 +263,32 @@ def markdown(rows, mem, calls, info, package_versions):
     out.append("|---|---|---|---:|---:|---:|---:|---:|---|---|")
     for row in rows:
         workload, _, case = row["group"].partition("/")
+        if row["variant"]:
+            case = f"{case} {row['variant']}".strip()
         limit, verdict = show_target(row)
         # The larger coefficient of variation of the two: how far one repetition strays.
         spread = max(row["ours"]["cv"], row["theirs"]["cv"])
         out.append(f"| {workload} | {case} | {row['peer']} | {show_time(row['ours']['time_ns'])} "
                    f"| {show_time(row['theirs']['time_ns'])} | {show_rate(row['ours'])} "
                    f"| {row['ratio']:.2f} | {spread:.0%} | {limit} | {verdict} |")
+    if scale:
+        out.append("")
+        out.append("| for scale | contender | time | throughput |")
+        out.append("|---|---|---:|---:|")
+        for row in scale:
+            out.append(f"| {row['group']} | {row['contender']} "
+                       f"| {show_time(row['entry']['time_ns'])} | {show_rate(row['entry'])} |")
+    if allocs:
+        out.append("")
+        out.append("| workload | reader | module allocations per payload "
+                   "| with the stand-in's | the stand-in's |")
+        out.append("|---|---|---:|---:|---:|")
+
+        def show(value):
+            return "" if value is None else f"{value:,.2f}"
+        for row in allocs:
+            out.append(f"| {row['workload']} | {row['contender']} | {show(row['module'])} "
+                       f"| {show(row['total'])} | {show(row['stand_in'])} |")
     if mem:
         out.append("")
         out.append("| document | contender | held heap ÷ text | peak heap ÷ text | allocations |")
@@ -246,7 +307,8 @@ def markdown(rows, mem, calls, info, package_versions):
 
 
 def bar_label(row):
-    return f"{row['group']} vs {row['peer']}"
+    variant = f" ({row['variant']})" if row["variant"] else ""
+    return f"{row['group']}{variant} vs {row['peer']}"
 
 
 def colour(row):
@@ -320,10 +382,12 @@ def main():
     parser.add_argument("--png")
     arguments = parser.parse_args()
 
-    runs, memory, context = load(arguments.results)
-    rows = ratios(summarise(runs))
+    runs, memory, allocations, context = load(arguments.results)
+    groups = summarise(runs)
+    rows = ratios(groups)
     text = markdown(rows, memory_rows(memory), callgrind_rows(arguments.results),
-                    machine(context), versions())
+                    machine(context), versions(), scale_rows(groups),
+                    allocation_rows(allocations))
     print(text)
     held = [r for r in memory_rows(memory)
             if r["corpus"] == MEMORY_TARGET[0] and r["contender"] == OURS]

@@ -53,16 +53,24 @@ echo "== memory"
 # Instructions per payload: only the N payloads after a warm-up pass are collected.
 if [[ "${SKIP_CALLGRIND:-0}" != 1 ]] && command -v valgrind >/dev/null; then
   echo "== callgrind"
-  runs=("w1 Portway 2000" "w1 RapidJSON 2000" "w1 simdjson-ondemand 2000"
+  runs=("w1 Portway 2000" "w1 Portway-subscription 2000" "w1 stand-in 2000"
+        "w1 RapidJSON 2000" "w1 simdjson-ondemand 2000"
         "w4-read Portway 5" "w4-read bare 5" "w4-write Portway 5" "w4-write bare 5"
         "w4-write Portway-one-converter 5")
+  for direction in utf8to16 utf16to8; do
+    for text in ascii latin cjk emoji; do
+      for contender in Portway ICU-u16; do
+        runs+=("w5-$direction $contender/$text 2")
+      done
+    done
+  done
   {
     echo "{"
     first=1
     for run in "${runs[@]}"; do
       read -r mode contender count <<<"$run"
-      file="$OUT/callgrind.$mode.$contender.out"
-      valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$file" \
+      file="$OUT/callgrind.$mode.${contender//\//-}.out"
+      valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no --callgrind-out-file="$file" \
         "$BUILD/bin/bench_callgrind_driver" "$mode" "$contender" "$count" >/dev/null 2>&1
       total=$(awk '/^(summary|totals):/ {print $2; exit}' "$file")
       ((first)) || echo ","

@@ -1,16 +1,20 @@
 // Fuzzes the text forms of the value types and the UTF conversions. Properties: valid UTF-8
 // survives a round trip through UTF-16 unchanged; whatever goes in, UTF-8 comes out valid and
 // UTF-16 comes out well-formed; a date/time or GUID that parsed prints a text that parses back
-// to the same value.
+// to the same value; every vector path of the codec that this processor runs gives the bytes of
+// the scalar one.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <portway/DateTime.h>
 #include <portway/Guid.h>
 #include <portway/Strings.h>
 
 #include "FuzzSupport.h"
+#include "foundation/TextEncoding.h"
+#include "foundation/TextKernels.h"
 
 namespace {
 
@@ -59,6 +63,28 @@ bool IsWellFormedUtf16(const std::wstring& text) {
     return true;
 }
 
+// The whole input in one call of each pair, as the short-text conversions make it.
+void CheckPaths(const uint8_t* data, size_t size, const std::wstring& units) {
+    static const std::vector<BM::text::Kernels> kernels = BM::text::AvailableKernels();
+    std::vector<wchar_t> wide(size + 3);
+    std::vector<char> narrow(units.size() * BM::kUtf8BytesPerElement + 1);
+    std::wstring expectedWide;
+    std::string expectedNarrow;
+    for (const BM::text::Kernels& pair : kernels) {
+        const BM::text::Step decoded = pair.decode(data, 0, size, size, wide.data());
+        const BM::text::Step encoded =
+            pair.encode(units.data(), 0, units.size(), units.size(), narrow.data());
+        const std::wstring gotWide(wide.data(), decoded.written);
+        const std::string gotNarrow(narrow.data(), encoded.written);
+        if (&pair == &kernels.front()) {
+            expectedWide = gotWide;
+            expectedNarrow = gotNarrow;
+        }
+        fuzz::Require(decoded.next == size && encoded.next == units.size());
+        fuzz::Require(gotWide == expectedWide && gotNarrow == expectedNarrow);
+    }
+}
+
 void CheckUtf(const uint8_t* data, size_t size) {
     const std::string narrow(reinterpret_cast<const char*>(data), size);
     const std::wstring wide = BM::UTF8StringToUTF16String(narrow);
@@ -82,6 +108,8 @@ void CheckUtf(const uint8_t* data, size_t size) {
             elements.push_back(static_cast<wchar_t>(element));
         }
     }
+    CheckPaths(data, size, units);
+    CheckPaths(data, size, elements);
     for (const std::wstring* text : {&units, &elements}) {
         const std::string utf8 = BM::UTF16StringToUTF8String(*text);
         fuzz::Require(IsValidUtf8(utf8));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,14 +31,15 @@ void RegisterCheck(const char* name, std::function<void()> check) {
     Checks().push_back({name, std::move(check)});
 }
 
-void RunChecks() {
+void RunChecks(const std::string& prefix) {
     for (const NamedCheck& entry : Checks()) {
+        if (std::string_view(entry.name).substr(0, prefix.size()) != prefix) continue;
         const auto start = std::chrono::steady_clock::now();
         entry.check();
         const auto elapsed =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        std::fprintf(stderr, "bench: check %-28s ok (%.0f ms)\n", entry.name, elapsed);
+        std::fprintf(stderr, "bench: check %-42s ok (%.0f ms)\n", entry.name, elapsed);
     }
 }
 

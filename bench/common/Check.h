@@ -14,7 +14,8 @@ inline void Require(bool condition, const std::string& what) {
 }
 
 void RegisterCheck(const char* name, std::function<void()> check);
-void RunChecks();  // in registration order; prints one line per check
+// In registration order, those whose name starts with prefix; prints one line per check.
+void RunChecks(const std::string& prefix = "");
 
 struct CheckRegistrar {
     CheckRegistrar(const char* name, std::function<void()> check) {

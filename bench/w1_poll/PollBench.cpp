@@ -2,11 +2,13 @@
 // Reference: nlohmann's extraction; every contender's record must equal it first.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "common/Check.h"
 #include "common/TextCodec.h"
 #include "w1_poll/Readers.h"
+#include "w1_poll/SubscriptionFeed.h"
 
 namespace bench {
 namespace {
@@ -42,6 +44,29 @@ void CheckPoll() {
 }
 PW_BENCH_CHECK("W1 poll path", CheckPoll);
 
+// The same payloads through a subscription must give the same records, in their order.
+void CheckSubscription() {
+    const std::vector<PaddedPayload>& payloads = SmallEnvelopes();
+    SubscriptionFeed& feed = SmallEnvelopeFeed();
+    CV::DH::ISubscription* subscription = feed.Subscribe();
+    const bool drained = SubscriptionFeed::Drain(
+        *subscription, payloads.size(), [&](size_t i, RuntimeInfoRecord& actual) {
+            RuntimeInfoRecord expected;
+            Require(i < payloads.size() && ReadWithNlohmann(payloads[i], expected),
+                    "reference read of payload " + std::to_string(i));
+            const std::string difference = DiffContent(expected, actual);
+            Require(difference.empty(), "Portway-subscription, payload " + std::to_string(i) +
+                                            ": " + difference);
+        });
+    feed.Unsubscribe(subscription);
+    Require(drained, "Portway-subscription: not every payload was read");
+    void* standIn = feed.SubscribeStandIn();
+    Require(SubscriptionFeed::DrainStandIn(standIn) == payloads.size(),
+            "the stand-in did not serve every payload");
+    SubscriptionFeed::UnsubscribeStandIn(standIn);
+}
+PW_BENCH_CHECK("W1 poll path through a subscription", CheckSubscription);
+
 void Poll(benchmark::State& state, EnvelopeReader read) {
     const std::vector<PaddedPayload>& payloads = SmallEnvelopes();
     size_t bytes = 0;
@@ -60,7 +85,42 @@ void Poll(benchmark::State& state, EnvelopeReader read) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+// One poll of a fresh subscription per iteration; only FetchPayloads is timed.
+void PollSubscription(benchmark::State& state) {
+    SubscriptionFeed& feed = SmallEnvelopeFeed();
+    for (auto _ : state) {
+        const double seconds = feed.TimedPoll();
+        if (seconds < 0) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * feed.size()));
+}
+
+// What the stand-in itself costs for the same polls (buffers handed out, copied, released).
+void PollStandIn(benchmark::State& state) {
+    SubscriptionFeed& feed = SmallEnvelopeFeed();
+    for (auto _ : state) {
+        void* subscription = feed.SubscribeStandIn();
+        const auto start = std::chrono::steady_clock::now();
+        const size_t served = SubscriptionFeed::DrainStandIn(subscription);
+        const auto stop = std::chrono::steady_clock::now();
+        SubscriptionFeed::UnsubscribeStandIn(subscription);
+        benchmark::DoNotOptimize(served);
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * feed.size()));
+}
+
 const bool kRegistered = [] {
+    benchmark::RegisterBenchmark("W1/Portway-subscription", PollSubscription)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("W1-platform/stand-in", PollStandIn)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (const EnvelopeContender& contender : kEnvelopeContenders) {
         benchmark::RegisterBenchmark((std::string("W1/") + contender.name).c_str(), Poll,
                                      contender.read)

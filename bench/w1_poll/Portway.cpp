@@ -64,12 +64,7 @@ bool ReadArchive(CV::IConverter& converter, ArchiveRecord& out) {
 
 }  // namespace
 
-bool ReadWithPortway(const PaddedPayload& payload, RuntimeInfoRecord& record) {
-    static const std::unique_ptr<CV::IConverter> converter =
-        ConverterFactoryInstance().CreateConverter(3, true);
-    CV::IConverter& reader = *converter;
-    reader.GetInputStream()->GetBuffer()->SetData(DataSpan{payload.bytes(), payload.size()});
-
+bool ReadRuntimeInformation(CV::IConverter& reader, RuntimeInfoRecord& record) {
     PropertyList& fields = reader.GetProperties();
     fields[kRuntimeInstances] = Hook([&reader, &record] {
         return reader.ReadPropertyCollection(
@@ -91,6 +86,13 @@ bool ReadWithPortway(const PaddedPayload& payload, RuntimeInfoRecord& record) {
     record.name = std::move(std::get<std::wstring>(fields[0]));
     record.rsa = std::move(std::get<std::wstring>(fields[2]));
     return ok;
+}
+
+bool ReadWithPortway(const PaddedPayload& payload, RuntimeInfoRecord& record) {
+    static const std::unique_ptr<CV::IConverter> converter =
+        ConverterFactoryInstance().CreateConverter(3, true);
+    converter->GetInputStream()->GetBuffer()->SetData(DataSpan{payload.bytes(), payload.size()});
+    return ReadRuntimeInformation(*converter, record);
 }
 
 }  // namespace bench

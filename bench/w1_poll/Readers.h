@@ -2,6 +2,8 @@
 // one runtime-information payload. W2 reuses them on the large envelope.
 #pragma once
 
+#include <portway/Converter.h>
+
 #include "common/BenchData.h"
 #include "common/Records.h"
 
@@ -12,6 +14,8 @@ namespace bench {
 using EnvelopeReader = bool (*)(const PaddedPayload& payload, RuntimeInfoRecord& record);
 
 bool ReadWithPortway(const PaddedPayload& payload, RuntimeInfoRecord& record);
+// What ReadWithPortway does once the payload is under the reader's stream: the host's callback.
+bool ReadRuntimeInformation(CV::IConverter& reader, RuntimeInfoRecord& record);
 bool ReadWithRapidJson(const PaddedPayload& payload, RuntimeInfoRecord& record);
 bool ReadWithNlohmann(const PaddedPayload& payload, RuntimeInfoRecord& record);
 bool ReadWithSimdjsonDom(const PaddedPayload& payload, RuntimeInfoRecord& record);

@@ -5,6 +5,7 @@
 
 #include "common/Check.h"
 #include "w1_poll/Readers.h"
+#include "w1_poll/SubscriptionFeed.h"
 
 namespace bench {
 namespace {
@@ -30,6 +31,22 @@ void CheckLarge() {
 }
 PW_BENCH_CHECK("W2 large envelope", CheckLarge);
 
+void CheckLargeSubscription() {
+    RuntimeInfoRecord expected;
+    Require(ReadWithNlohmann(LargeEnvelope(), expected), "reference read of payloads.json");
+    SubscriptionFeed& feed = LargeEnvelopeFeed();
+    CV::DH::ISubscription* subscription = feed.Subscribe();
+    const bool drained = SubscriptionFeed::Drain(
+        *subscription, kLargeCopies, [&](size_t i, RuntimeInfoRecord& actual) {
+            const std::string difference = DiffContent(expected, actual);
+            Require(difference.empty(), "Portway-subscription, payloads.json copy " +
+                                            std::to_string(i) + ": " + difference);
+        });
+    feed.Unsubscribe(subscription);
+    Require(drained, "Portway-subscription: not every copy of payloads.json was read");
+}
+PW_BENCH_CHECK("W2 large envelope through a subscription", CheckLargeSubscription);
+
 void Large(benchmark::State& state, EnvelopeReader read) {
     const PaddedPayload& payload = LargeEnvelope();
     for (auto _ : state) {
@@ -43,7 +60,24 @@ void Large(benchmark::State& state, EnvelopeReader read) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * payload.size()));
 }
 
+// One poll of a fresh subscription holding kLargeCopies copies per iteration, timed per copy.
+void LargeSubscription(benchmark::State& state) {
+    SubscriptionFeed& feed = LargeEnvelopeFeed();
+    for (auto _ : state) {
+        const double seconds = feed.TimedPoll();
+        if (seconds < 0) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        state.SetIterationTime(seconds / kLargeCopies);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LargeEnvelope().size()));
+}
+
 const bool kRegistered = [] {
+    benchmark::RegisterBenchmark("W2/Portway-subscription", LargeSubscription)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (const EnvelopeContender& contender : kEnvelopeContenders) {
         benchmark::RegisterBenchmark((std::string("W2/") + contender.name).c_str(), Large,
                                      contender.read)

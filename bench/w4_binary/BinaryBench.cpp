@@ -43,6 +43,26 @@ void CheckProviders() {
 }
 PW_BENCH_CHECK("W4 binary vector", CheckProviders);
 
+// Elements above 0xFFFF (a 32-bit wchar_t host holding UTF-32) go out as surrogate pairs, and
+// one above 0x10FFFF as U+FFFD: every binary-vector writer must give the module's bytes.
+void CheckWideElements() {
+    if constexpr (sizeof(wchar_t) < 4) return;  // such elements cannot occur
+    std::vector<ProviderRecord> providers(2, ProviderList().front());
+    providers[0].providerName = L"Zone ";
+    providers[0].providerName += static_cast<wchar_t>(0x1F680);
+    providers[1].version = L"x";
+    providers[1].version += static_cast<wchar_t>(0x110000);
+    std::vector<uint8_t> expected;
+    Require(EncodeWithPortway(providers, expected), "Portway: encoding failed");
+    for (const ProviderContender& contender : kProviderContenders) {
+        if (!contender.binaryVector) continue;
+        std::vector<uint8_t> bytes;
+        Require(contender.encode(providers, bytes) && bytes == expected,
+                std::string(contender.name) + ": elements above 0xFFFF encoded differently");
+    }
+}
+PW_BENCH_CHECK("W4 binary vector, elements above 0xFFFF", CheckWideElements);
+
 void Read(benchmark::State& state, const ProviderContender* contender) {
     const std::vector<uint8_t>& input = InputOf(*contender);
     for (auto _ : state) {

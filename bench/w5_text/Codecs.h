@@ -12,6 +12,9 @@ using ToNarrow = std::string (*)(const std::wstring& text);
 
 std::wstring Utf8ToWideWithPortway(const std::string& text);
 std::string WideToUtf8WithPortway(const std::wstring& text);
+// The module's scalar loops only (informational: what the vector paths gain).
+std::wstring Utf8ToWideWithPortwayScalar(const std::string& text);
+std::string WideToUtf8WithPortwayScalar(const std::wstring& text);
 std::wstring Utf8ToWideWithIcu(const std::string& text);
 std::string WideToUtf8WithIcu(const std::wstring& text);
 std::wstring Utf8ToWideWithIconv(const std::string& text);
@@ -28,6 +31,7 @@ struct TextContender {
 };
 inline constexpr TextContender kTextContenders[] = {
     {"Portway", Utf8ToWideWithPortway, WideToUtf8WithPortway},
+    {"Portway-scalar", Utf8ToWideWithPortwayScalar, WideToUtf8WithPortwayScalar},
     {"ICU", Utf8ToWideWithIcu, WideToUtf8WithIcu},
     {"iconv", Utf8ToWideWithIconv, WideToUtf8WithIconv},
 };

@@ -1,7 +1,10 @@
-// W6, generic JSON: each corpus of bench-data parsed into a document tree. Reference: every
-// contender parses it and finds the same number of root members.
+// W6, generic JSON: each corpus of bench-data parsed into a document tree and every value of it
+// touched (numbers read as doubles, string lengths summed). Reference: RapidJSON's sums; every
+// contender must find the same root members, values, numbers and string bytes, and the same
+// number sum (to 1e-12 of it: RapidJSON's default parse may round the last bit differently).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 
 #include "common/Check.h"
@@ -29,14 +32,28 @@ const PaddedPayload& TextOf(const Corpus& corpus) {
     return texts[static_cast<size_t>(&corpus - kCorpora)];
 }
 
+std::string Show(const TreeSums& sums) {
+    return std::to_string(sums.rootMembers) + " root members, " + std::to_string(sums.values) +
+           " values, " + std::to_string(sums.numbers) + " numbers summing to " +
+           std::to_string(sums.numberSum) + ", " + std::to_string(sums.stringBytes) +
+           " string bytes";
+}
+
 void CheckCorpora() {
     for (const Corpus& corpus : kCorpora) {
-        const long expected = ParseWithRapidJson(TextOf(corpus));
-        Require(expected > 0, std::string("RapidJSON cannot parse ") + corpus.file);
+        const TreeSums expected = ParseWithRapidJson(TextOf(corpus));
+        Require(expected.parsed && expected.rootMembers > 0,
+                std::string("RapidJSON cannot parse ") + corpus.file);
         for (const ParserContender& contender : kParserContenders) {
-            const long members = contender.parse(TextOf(corpus));
-            Require(members == expected, std::string(contender.name) + ", " + corpus.file + ": " +
-                                             std::to_string(members) + " root members");
+            const TreeSums sums = contender.parse(TextOf(corpus));
+            const bool same =
+                sums.parsed && sums.rootMembers == expected.rootMembers &&
+                sums.values == expected.values && sums.numbers == expected.numbers &&
+                sums.stringBytes == expected.stringBytes &&
+                std::fabs(sums.numberSum - expected.numberSum) <=
+                    1e-12 * std::fmax(1.0, std::fabs(expected.numberSum));
+            Require(same, std::string(contender.name) + ", " + corpus.file + ": " + Show(sums) +
+                              "; RapidJSON: " + Show(expected));
         }
     }
 }

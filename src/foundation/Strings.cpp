@@ -16,19 +16,23 @@
 #include "foundation/Hex.h"
 #include "foundation/TextEncoding.h"
 #include "foundation/Utf8Encode.h"
+#include "foundation/TextKernels.h"
 
 namespace BM {
+
+using text::kReplacement;
+using text::Step;
+
 namespace {
 
 constexpr const char* kSourceFile = "BMSysLayer/WinOnly/StringsWin";
 constexpr uint32_t kUtf16ToUtf8Failure = 4096;
 constexpr uint32_t kUtf8ToUtf16Failure = 4097;
 constexpr size_t kHexDumpLimit = 60;
-constexpr uint32_t kReplacement = 0xFFFD;
 
 // Input is converted in chunks of this many elements through a stack buffer. A short text
-// becomes its string at the exact size; a longer one is appended into one reservation of the
-// worst case, which is shrunk when it turns out much too large. Only written pages are touched.
+// becomes its string at the exact size; a longer one is appended into one reservation sized
+// from its first chunk (ConvertAll).
 constexpr size_t kChunk = 1024;
 
 // A UTF-16 unit needs at most 3 bytes (a pair needs 4 for 2 units); an element above 0xFFFF,
@@ -47,11 +51,6 @@ inline uint32_t Unit(wchar_t c) {
     return static_cast<uint32_t>(c);
 }
 
-struct Step {
-    size_t next;     // input position to continue from
-    size_t written;  // output elements
-};
-
 using Utf8::PutFour;
 using Utf8::PutThree;
 using Utf8::PutTwo;
@@ -66,10 +65,11 @@ bool StartsPair(const wchar_t* in, size_t i, size_t count) {
            Unit(in[i + 1]) >= 0xDC00 && Unit(in[i + 1]) <= 0xDFFF;
 }
 
-// Converts the sequences that start in [i, stop); the last one may read up to count. Text comes
-// in stretches of one kind (ASCII with accented Latin letters, CJK, emoji pairs), and each kind
-// has its own tight loop; the full checks run only where a stretch ends.
-Step EncodeUtf8(const wchar_t* in, size_t i, size_t stop, size_t count, char* out) {
+}  // namespace
+
+// Text comes in stretches of one kind (ASCII with accented Latin letters, CJK, emoji pairs), and
+// each kind has its own tight loop; the full checks run only where a stretch ends.
+Step text::EncodeUtf8Scalar(const wchar_t* in, size_t i, size_t stop, size_t count, char* out) {
     char* o = out;
     while (i < stop) {
         uint32_t cp = Unit(in[i]);
@@ -162,6 +162,8 @@ Step EncodeUtf8(const wchar_t* in, size_t i, size_t stop, size_t count, char* ou
     return Step{i, static_cast<size_t>(o - out)};
 }
 
+namespace {
+
 // Never more units than bytes: a four-byte sequence gives two units, and every ill-formed
 // subpart (at least one byte) gives one U+FFFD.
 #if defined(__SSE2__)
@@ -246,6 +248,8 @@ inline void DecodeThreeByteRun(const unsigned char* in, size_t& i, size_t stop, 
     }
 }
 
+// kSse2: with the sixteen-byte ASCII blocks (the SSE2 pair), else the portable scalar walk.
+template <bool kSse2>
 Step DecodeUtf8(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out) {
     wchar_t* o = out;
 #if defined(__SSE2__)
@@ -253,7 +257,7 @@ Step DecodeUtf8(const unsigned char* in, size_t i, size_t stop, size_t count, wc
 #endif
     while (i < stop) {
 #if defined(__SSE2__)
-        while (stop - i >= 16) {
+        while (kSse2 && stop - i >= 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
             if (_mm_movemask_epi8(block) != 0) break;
             Widen16(block, o);
@@ -264,7 +268,7 @@ Step DecodeUtf8(const unsigned char* in, size_t i, size_t stop, size_t count, wc
         // this call and are all ASCII, they are widened once more in one go. Those already
         // taken were ASCII, one unit each, so their units end at o and are written again as
         // they are.
-        if (stop - i < 16 && stop - first >= 16) {
+        if (kSse2 && stop - i < 16 && stop - first >= 16) {
             const size_t back = stop - 16;
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + back));
             if (_mm_movemask_epi8(block) == 0) {
@@ -362,22 +366,63 @@ Step DecodeUtf8(const unsigned char* in, size_t i, size_t stop, size_t count, wc
     return Step{i, static_cast<size_t>(o - out)};
 }
 
+}  // namespace
+
+Step text::DecodeUtf8Scalar(const unsigned char* in, size_t i, size_t stop, size_t count,
+                            wchar_t* out) {
+    return DecodeUtf8<false>(in, i, stop, count, out);
+}
+
+#if defined(__SSE2__)
+Step text::DecodeUtf8Sse2(const unsigned char* in, size_t i, size_t stop, size_t count,
+                          wchar_t* out) {
+    return DecodeUtf8<true>(in, i, stop, count, out);
+}
+#endif
+
+namespace {
+
 // kChunkOutput bounds what one chunk writes, including a sequence that runs past its end.
 template <typename Result, size_t kChunkOutput, typename In, typename Convert>
 Result ConvertAll(const In* in, size_t count, size_t worstCase, Convert convert) {
     typename Result::value_type buffer[kChunkOutput];
     if (count <= kChunk) return Result(buffer, convert(in, 0, count, count, buffer).written);
+    // The first chunk tells how large the result will be (text keeps its mix throughout):
+    // reserving that, with an eighth to spare, instead of the worst case spares the copy that
+    // shrinking a mostly empty reservation costs. A text that turns out larger grows the string
+    // as appending does; the reservation never exceeds the worst case.
+    Step step = convert(in, 0, kChunk, count, buffer);
+    const double perElement = static_cast<double>(step.written) / static_cast<double>(step.next);
+    const double estimate = perElement * static_cast<double>(count) * 1.125 + 64;
     Result result;
-    result.reserve(worstCase);
-    for (size_t i = 0; i < count;) {
+    result.reserve(estimate < static_cast<double>(worstCase) ? static_cast<size_t>(estimate)
+                                                             : worstCase);
+    result.append(buffer, step.written);
+    for (size_t i = step.next; i < count;) {
         const size_t stop = count - i > kChunk ? i + kChunk : count;
-        const Step step = convert(in, i, stop, count, buffer);
+        step = convert(in, i, stop, count, buffer);
         result.append(buffer, step.written);
         i = step.next;
     }
     if (result.size() < result.capacity() / 2) result.shrink_to_fit();
     return result;
 }
+
+}  // namespace
+
+std::string text::EncodeUtf8With(const Kernels& kernels, const std::wstring& text) {
+    // A chunk may end inside a surrogate pair: one more element, up to 4 bytes each.
+    return ConvertAll<std::string, (kChunk + 1) * 4>(
+        text.data(), text.size(), text.size() * kBytesPerElement, kernels.encode);
+}
+
+std::wstring text::DecodeUtf8With(const Kernels& kernels, const std::string& text) {
+    // A chunk may end inside a sequence of up to 4 bytes, never more units than bytes.
+    return ConvertAll<std::wstring, kChunk + 3>(reinterpret_cast<const unsigned char*>(text.data()),
+                                                text.size(), text.size(), kernels.decode);
+}
+
+namespace {
 
 std::string CauseOf(const std::exception_ptr& failure) {
     try {
@@ -442,7 +487,7 @@ size_t EncodeUtf8Text(const wchar_t* text, size_t count, char* out) {
             return 3 * count;
         }
     }
-    return EncodeUtf8(text, 0, count, count, out).written;
+    return text::ActiveKernels().encode(text, 0, count, count, out).written;
 }
 
 std::string UTF16StringToUTF8String(const std::wstring& text) {
@@ -452,9 +497,7 @@ std::string UTF16StringToUTF8String(const std::wstring& text) {
         if (text.size() > std::string().max_size() / kBytesPerElement) {
             throw std::length_error("UTF-8 result too long");
         }
-        // A chunk may end inside a surrogate pair: one more element, up to 4 bytes each.
-        return ConvertAll<std::string, (kChunk + 1) * 4>(
-            text.data(), text.size(), text.size() * kBytesPerElement, EncodeUtf8);
+        return text::EncodeUtf8With(text::ActiveKernels(), text);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -491,7 +534,7 @@ std::wstring UTF8ToUTF16(const char* text, size_t size) {
         }
         // A chunk may end inside a sequence of up to 4 bytes, never more units than bytes.
         return ConvertAll<std::wstring, kChunk + 3>(reinterpret_cast<const unsigned char*>(text),
-                                                    size, size, DecodeUtf8);
+                                                    size, size, text::ActiveKernels().decode);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -510,8 +553,8 @@ void UTF8ToUTF16(const char* text, size_t size, std::wstring& out) {
     try {
         CheckFault();
         wchar_t buffer[kChunk + 3];
-        const Step step =
-            DecodeUtf8(reinterpret_cast<const unsigned char*>(text), 0, size, size, buffer);
+        const Step step = text::ActiveKernels().decode(reinterpret_cast<const unsigned char*>(text),
+                                                       0, size, size, buffer);
         out.assign(buffer, step.written);
         return;
     } catch (...) {

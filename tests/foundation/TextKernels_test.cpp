@@ -1,0 +1,215 @@
+#include "foundation/TextKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/TextEncoding.h"
+
+namespace {
+
+using BM::text::AvailableKernels;
+using BM::text::Kernels;
+using BM::text::Step;
+
+// Seeded and portable: only the engine's raw output is used, never a distribution.
+class Random {
+public:
+    explicit Random(uint32_t seed) : engine_(seed) {}
+    uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(engine_() % bound); }
+
+private:
+    std::mt19937 engine_;
+};
+
+// One element of a given class; the mixes below weight them like real text or like an attack.
+wchar_t Element(Random& random, uint32_t kind) {
+    switch (kind) {
+    case 0: return static_cast<wchar_t>(0x20 + random.Below(0x5F));        // ASCII
+    case 1: return static_cast<wchar_t>(0x80 + random.Below(0x780));       // two bytes
+    case 2: return static_cast<wchar_t>(0x800 + random.Below(0xD000));     // CJK and around
+    case 3: return static_cast<wchar_t>(0xE000 + random.Below(0x2000));    // above surrogates
+    case 4: return static_cast<wchar_t>(0xD800 + random.Below(0x400));     // high surrogate
+    case 5: return static_cast<wchar_t>(0xDC00 + random.Below(0x400));     // low surrogate
+    case 6: return static_cast<wchar_t>(random.Below(0x80));               // controls, NUL
+    default: {
+        // Only a 32-bit wchar_t holds these: code points, values past U+10FFFF, and (where
+        // wchar_t is signed) negative ones, which must become U+FFFD.
+        if constexpr (sizeof(wchar_t) == 4) {
+            const uint32_t pick = random.Below(3);
+            const uint32_t value = pick == 0   ? 0x10000 + random.Below(0x100000)
+                                   : pick == 1 ? 0x110000 + random.Below(0x1000)
+                                               : 0xFFFFFF00u + random.Below(0x100);
+            return static_cast<wchar_t>(value);
+        }
+        return static_cast<wchar_t>(0xFFFF);
+    }
+    }
+}
+
+// A text of length elements: runs of one class, or a valid pair, as the weights say.
+std::wstring Wide(Random& random, size_t length, const std::vector<uint32_t>& weights) {
+    uint32_t total = 0;
+    for (const uint32_t w : weights) total += w;
+    std::wstring text;
+    while (text.size() < length) {
+        uint32_t roll = random.Below(total);
+        uint32_t kind = 0;
+        while (roll >= weights[kind]) roll -= weights[kind++];
+        const size_t run = 1 + random.Below(kind == 0 ? 24 : 6);
+        for (size_t k = 0; k < run && text.size() < length; ++k) {
+            if (kind == 8) {  // a well-formed pair
+                text += Element(random, 4);
+                text += Element(random, 5);
+            } else {
+                text += Element(random, kind);
+            }
+        }
+    }
+    text.resize(length);  // may cut a pair: an unpaired high surrogate at the end
+    return text;
+}
+
+// Bytes of UTF-8 with damage: valid sequences of every length, cut sequences, stray
+// continuation bytes, overlong forms, encoded surrogates, bytes that never occur.
+std::string Narrow(Random& random, size_t length, bool broken) {
+    static const std::vector<std::string> kPieces = {
+        "a", "hello world ", "\xC3\xA9", "\xC3\xB1o", "\xE6\x97\xA5", "\xE6\x9C\xAC\xE8\xAA\x9E",
+        "\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\xE0\xA0\x80", "\xF4\x8F\xBF\xBF", " "};
+    static const std::vector<std::string> kDamage = {
+        "\x80", "\xBF", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xED\xBF\xBF",
+        "\xF0\x80\x80\xAF", "\xF4\x90\x80\x80", "\xF5\x80", "\xFF", "\xFE", "\xE6\x97",
+        "\xF0\x9F\x98", "\xC3", "\xE6", "\xF0"};
+    std::string text;
+    while (text.size() < length) {
+        if (broken && random.Below(6) == 0) {
+            text += kDamage[random.Below(static_cast<uint32_t>(kDamage.size()))];
+        } else {
+            const std::string& piece = kPieces[random.Below(static_cast<uint32_t>(kPieces.size()))];
+            const size_t repeat = 1 + random.Below(8);
+            for (size_t k = 0; k < repeat; ++k) text += piece;
+        }
+    }
+    text.resize(length);  // may cut the last sequence
+    return text;
+}
+
+constexpr size_t kGuard = 64;
+constexpr char kGuardByte = '\x5A';
+
+// The whole text through one pair in chunks of chunk elements, as the conversions walk it, into
+// a buffer with exactly the room the pair may use per chunk (the JSON writer gives no more for
+// the last one); the guard behind must stay intact.
+std::string EncodeWith(const Kernels& kernels, const std::wstring& text, size_t chunk) {
+    std::string result;
+    for (size_t i = 0; i < text.size();) {
+        const size_t stop = text.size() - i > chunk ? i + chunk : text.size();
+        const size_t room = (stop - i + (stop < text.size() ? 1 : 0)) * BM::kUtf8BytesPerElement;
+        std::vector<char> out(room + kGuard, kGuardByte);
+        const Step step = kernels.encode(text.data(), i, stop, text.size(), out.data());
+        for (size_t k = out.size() - kGuard; k < out.size(); ++k) {
+            EXPECT_EQ(out[k], kGuardByte) << kernels.name << " wrote past its room";
+        }
+        EXPECT_GE(step.next, stop);
+        result.append(out.data(), step.written);
+        i = step.next;
+    }
+    return result;
+}
+
+std::wstring DecodeWith(const Kernels& kernels, const std::string& text, size_t chunk) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::wstring result;
+    for (size_t i = 0; i < text.size();) {
+        const size_t stop = text.size() - i > chunk ? i + chunk : text.size();
+        std::vector<wchar_t> out(stop - i + 3 + kGuard, L'\x5A');
+        const Step step = kernels.decode(bytes, i, stop, text.size(), out.data());
+        for (size_t k = out.size() - kGuard; k < out.size(); ++k) {
+            EXPECT_EQ(out[k], L'\x5A') << kernels.name << " wrote past its room";
+        }
+        EXPECT_GE(step.next, stop);
+        result.append(out.data(), step.written);
+        i = step.next;
+    }
+    return result;
+}
+
+struct Mix {
+    const char* name;
+    std::vector<uint32_t> weights;  // ASCII, 2-byte, 3-byte, E000+, high, low, control, >FFFF, pair
+};
+const Mix kMixes[] = {
+    {"ascii", {1, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"latin", {8, 2, 0, 0, 0, 0, 0, 0, 0}},
+    {"cjk", {1, 0, 8, 1, 0, 0, 0, 0, 0}},
+    {"emoji", {6, 1, 2, 1, 0, 0, 0, 0, 3}},
+    {"surrogates", {2, 1, 2, 1, 3, 3, 1, 0, 2}},
+    {"everything", {3, 2, 2, 2, 1, 1, 1, 2, 2}},
+};
+
+// Every vector pair this processor runs gives the scalar pair's bytes, for every mix of
+// element classes, every length up to a few blocks and chunk sizes that cut blocks anywhere.
+TEST(TextKernels, EncodingMatchesTheScalarPathOnRandomText) {
+    const std::vector<Kernels> kernels = AvailableKernels();
+    ASSERT_FALSE(kernels.empty());
+    Random random(20261224);
+    for (const Mix& mix : kMixes) {
+        for (size_t length : {0, 1, 7, 8, 15, 16, 17, 31, 33, 64, 100, 257, 1500, 5000}) {
+            const std::wstring text = Wide(random, length, mix.weights);
+            for (size_t chunk : {1024, 1, 3, 16, 37}) {
+                const std::string expected = EncodeWith(kernels.front(), text, chunk);
+                for (const Kernels& pair : kernels) {
+                    EXPECT_EQ(EncodeWith(pair, text, chunk), expected)
+                        << pair.name << ", " << mix.name << ", length " << length << ", chunk "
+                        << chunk;
+                }
+            }
+        }
+    }
+}
+
+TEST(TextKernels, DecodingMatchesTheScalarPathOnRandomAndBrokenText) {
+    const std::vector<Kernels> kernels = AvailableKernels();
+    Random random(4097);
+    for (const bool broken : {false, true}) {
+        for (size_t length : {0, 1, 2, 3, 4, 15, 16, 17, 27, 28, 29, 33, 64, 100, 257, 3000}) {
+            for (int round = 0; round < 4; ++round) {
+                const std::string text = Narrow(random, length, broken);
+                for (size_t chunk : {1024, 1, 5, 16, 24}) {
+                    const std::wstring expected = DecodeWith(kernels.front(), text, chunk);
+                    for (const Kernels& pair : kernels) {
+                        EXPECT_EQ(DecodeWith(pair, text, chunk), expected)
+                            << pair.name << ", broken " << broken << ", length " << length
+                            << ", chunk " << chunk;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Pure random bytes and elements, the adversary's inputs, at one length each.
+TEST(TextKernels, NoiseGivesTheSameResultOnEveryPath) {
+    const std::vector<Kernels> kernels = AvailableKernels();
+    Random random(7);
+    for (int round = 0; round < 50; ++round) {
+        std::string bytes(200 + random.Below(200), '\0');
+        for (char& b : bytes) b = static_cast<char>(random.Below(256));
+        std::wstring units(200 + random.Below(200), L'\0');
+        for (wchar_t& u : units) {
+            u = static_cast<wchar_t>(sizeof(wchar_t) == 4 ? random.Below(0xFFFFFFFFu)
+                                                          : random.Below(0x10000));
+        }
+        for (const Kernels& pair : kernels) {
+            EXPECT_EQ(DecodeWith(pair, bytes, 1024), DecodeWith(kernels.front(), bytes, 1024))
+                << pair.name;
+            EXPECT_EQ(EncodeWith(pair, units, 1024), EncodeWith(kernels.front(), units, 1024))
+                << pair.name;
+        }
+    }
+}
+
+}  // namespace
