@@ -8,20 +8,6 @@
 namespace bench {
 namespace {
 
-// The value tree offers hosts lookups by name only and keeps its member array private; a walk
-// over unknown names needs that array. An explicit instantiation may name a private member,
-// so the pointer to it is taken here once. (When the tree gains a read-only member view, this
-// goes.)
-struct ObjectMembers {
-    using Type = const CJsonObject::Member* CJsonObject::*;
-    friend Type MembersField(ObjectMembers);
-};
-template <typename Tag, typename Tag::Type field>
-struct ExposeField {
-    friend typename Tag::Type MembersField(Tag) { return field; }
-};
-template struct ExposeField<ObjectMembers, &CJsonObject::members_>;
-
 void Walk(CJsonValue& value, TreeSums& sums) {
     ++sums.values;
     switch (value.GetKind()) {
@@ -37,7 +23,7 @@ void Walk(CJsonValue& value, TreeSums& sums) {
         break;
     case CJsonValue::kObject: {
         auto& object = static_cast<CJsonObject&>(value);
-        const CJsonObject::Member* members = object.*MembersField(ObjectMembers{});
+        const CJsonObject::Member* members = object.GetMembers();
         for (size_t i = 0; i < object.GetMemberCount(); ++i) Walk(*members[i].value, sums);
         break;
     }

@@ -207,6 +207,9 @@ public:
         const Name* name;
         CJsonValue* value;
     };
+    // The members in the order their names first appear (not the "Version" member kept as the
+    // version), for a walk over names not known beforehand; valid while the document lives.
+    const Member* GetMembers() const { return members_; }
 
 private:
     bool ReadVersion(CJsonScanner& scanner);
