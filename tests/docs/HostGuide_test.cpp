@@ -1,7 +1,5 @@
 // The host guide's code, compiled the way the guide says (one file, its blocks in order, after
 // the public headers) and run as a linked host against the stand-in platform library.
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +8,29 @@
 #include <vector>
 
 #include <portway/Portway.h>
+
+#if defined(_WIN32)
+// The guide loads the module with dlopen; on Windows the same three calls go to LoadLibraryW,
+// GetProcAddress and FreeLibrary, so that the guide's code is compiled and run unchanged.
+#include "support/Platform.h"
+
+namespace {
+constexpr int RTLD_NOW = 2;
+constexpr int RTLD_LOCAL = 0;
+void* dlopen(const char* path, int /*flags*/) {
+    return testplatform::OpenLibrary(path);
+}
+void* dlsym(void* library, const char* name) {
+    return testplatform::FindSymbol(library, name);
+}
+int dlclose(void* library) {
+    testplatform::CloseLibrary(library);
+    return 0;
+}
+}  // namespace
+#else
+#include <dlfcn.h>
+#endif
 
 #include "HostGuideSnippets.inc"
 

@@ -1,8 +1,5 @@
 // Runs portway-host as a process, as a person or a script would, and checks what it prints and
 // the exit code it ends with.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <stratum/StratumControl.h>
+
+#include "support/Platform.h"
 
 namespace {
 
@@ -26,16 +25,9 @@ struct HostRun {
 };
 
 HostRun Host(const std::string& arguments) {
-    const std::string command = std::string("'") + PORTWAY_HOST_PATH + "' " + arguments + " 2>&1";
-    HostRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const testplatform::CommandResult result =
+        testplatform::RunCommand(testplatform::Quote(PORTWAY_HOST_PATH) + " " + arguments + " 2>&1");
+    return {result.exitCode, result.output};
 }
 
 // Text lines from `from` on, up to (not including) the first line that starts with `to`.
@@ -79,13 +71,15 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() /
-               ("portway-host-test-" + std::to_string(getpid()) + "-" + info->name());
+               ("portway-host-test-" + std::to_string(testplatform::ProcessId()) + "-" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::string PathOf(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
+    std::string PathOf(const std::string& name) const {
+        return testplatform::Quote((dir_ / name).string());
+    }
 
     fs::path dir_;
 };
@@ -233,7 +227,7 @@ TEST_F(PortwayHostTest, ErrorsHaveTheirOwnExitCodes) {
         bool moduleCreated = false;  // the module itself had to be asked
     } const cases[] = {
         {"--module /nonexistent/libPortway_10_0.so", 3, "cannot load /nonexistent/"},
-        {"--module '" + std::string(INCOMPATIBLE_MODULE_PATH) + "' demo", 4,
+        {"--module " + testplatform::Quote(INCOMPATIBLE_MODULE_PATH) + " demo", 4,
          "is not compatible with interface version"},
         {"decode --kind 3 " + PathOf("missing.json"), 5, "cannot open "},
         {"demo --scenario " + PathOf("no-such-folder"), 5, "cannot read the scenario folder"},
