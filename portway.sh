@@ -11,13 +11,14 @@
 #   ./portway.sh tidy    clang-tidy over the module's code (src/, stratum/)
 #   ./portway.sh windows  cross-build for Windows x64 with MinGW-w64 (GoogleTest from Debian's
 #                        sources too) in build-windows/ and run the whole test suite under Wine
-# PORTWAY_BUILD_DIR chooses the build folder (default: build). With CI set in the environment,
+# PORTWAY_BUILD_DIR chooses the build folder (default: build), PORTWAY_JOBS the number of
+# parallel jobs (default: all processors). With CI set in the environment,
 # warnings are errors.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${PORTWAY_BUILD_DIR:-$here/build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${PORTWAY_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages=(cmake make g++ libgtest-dev libgmock-dev)
 
