@@ -177,9 +177,12 @@ windows)
     # Wine now and then fails to map its shared user data at start ("failed to map the shared
     # user data") when the address space is randomized; every Wine start goes without it.
     wine_run() { setarch x86_64 -R "$@"; }
-    wine_run wineserver -p </dev/null >/dev/null 2>&1
+    mkdir -p "$WINEPREFIX"
+    wine_run wineserver -p </dev/null >/dev/null 2>&1 ||
+        { echo "portway: cannot start a wine server for $WINEPREFIX" >&2; exit 1; }
     trap 'wineserver -k 2>/dev/null || true' EXIT
-    wine_run "$wineloader" wineboot -i </dev/null >/dev/null 2>&1
+    wine_run "$wineloader" wineboot -u </dev/null >/dev/null 2>&1 ||
+        { echo "portway: wineboot failed in $WINEPREFIX" >&2; exit 1; }
     gtest=$build/googletest-install
     if [ ! -e "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
         echo "portway: cross-building GoogleTest from /usr/src/googletest"
