@@ -7,7 +7,9 @@
 #                        short bounded run (PORTWAY_FUZZ_SECONDS, default 30)
 #   ./portway.sh memcheck  the test suite under valgrind (no error, no leak)
 #   ./portway.sh install-check  install into a temporary prefix, build examples/host against the
-#                        installed package, run it there, and build the Debian package
+#                        installed package, run it there, and build the Debian package and its
+#                        debug symbols from a Release build into build-release/package/
+#                        (PORTWAY_RELEASE_BUILD_DIR/package/); lintian must report no error
 #   ./portway.sh tidy    clang-tidy over the module's code (src/, stratum/)
 #   ./portway.sh windows  cross-build for Windows x64 with MinGW-w64 (GoogleTest from Debian's
 #                        sources too) in build-windows/ and run the whole test suite under Wine
@@ -20,7 +22,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${PORTWAY_BUILD_DIR:-$here/build}
 jobs=${PORTWAY_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-packages=(cmake make g++ libgtest-dev libgmock-dev)
+packages=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev)
 
 install_missing() {
     local missing=()
@@ -89,8 +91,12 @@ sanitize)
     done
     ;;
 install-check)
-    install_missing "${packages[@]}" pkg-config
-    configure_and_build
+    install_missing "${packages[@]}" pkg-config lintian man-db gzip
+    # What is installed and packaged is a Release build; -g only so that its debug information
+    # can be split off into the -dbgsym package.
+    build=${PORTWAY_RELEASE_BUILD_DIR:-$here/build-release}
+    configure_and_build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG -g" \
+        -DPORTWAY_BUILD_TESTS=OFF
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     prefix="$work/prefix"
@@ -103,13 +109,14 @@ install-check)
     soname=$(objdump -p "$prefix/lib/libPortway_10_0.so" | awk '$1 == "SONAME" { print $2 }')
     [ "$soname" = libPortway_10_0.so.10 ] ||
         { echo "portway: unexpected soname '$soname'" >&2; exit 1; }
-    # A host that links the module instead of loading it, through pkg-config.
-    printf '#include <portway/Portway.h>\nint main() { return %s; }\n' \
+    # A host that links the module instead of loading it, through pkg-config, with a standard of
+    # its own that the flags must leave alone, and found at run time through a run path.
+    printf '#include <portway/Portway.h>\nstatic_assert(__cplusplus > 202002L);\nint main() { return %s; }\n' \
         'GetBaseObject()->IsCompatible(PORTWAY_INTERFACE_VERSION) ? 0 : 1' >"$work/linked.cpp"
     read -ra pc_flags < <(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs portway)
-    c++ "$work/linked.cpp" "${pc_flags[@]}" -o "$work/linked"
-    LD_LIBRARY_PATH="$prefix/lib" "$work/linked" ||
-        { echo "portway: a host linked through pkg-config failed" >&2; exit 1; }
+    pc_libdir=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --variable=libdir portway)
+    c++ -std=gnu++23 "$work/linked.cpp" "${pc_flags[@]}" -Wl,-rpath,"$pc_libdir" -o "$work/linked"
+    "$work/linked" || { echo "portway: a host linked through pkg-config failed" >&2; exit 1; }
     # The installed tool finds the installed module on its own.
     "$prefix/bin/portway-host" >"$work/host.txt" ||
         { cat "$work/host.txt"; echo "portway: the installed portway-host failed" >&2; exit 1; }
@@ -124,12 +131,30 @@ install-check)
         echo "portway: the example host could not read everything" >&2
         exit 1
     fi
-    (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
-    deb=$(ls "$work"/package/portway_*.deb)
+    # The installed manual page opens.
+    man -l "$prefix/share/man/man1/portway-host.1.gz" >"$work/man.txt" 2>&1 &&
+        grep -q 'portway-host' "$work/man.txt" ||
+        { cat "$work/man.txt"; echo "portway: the manual page does not open" >&2; exit 1; }
+    # The packages stay where the README says, for the user to install or inspect.
+    rm -f "$build"/package/portway_*.deb "$build"/package/portway-dbgsym_*.ddeb
+    (cd "$build" && cpack -G DEB -B "$build/package" >/dev/null)
+    deb=$(ls "$build"/package/portway_*.deb)
+    dbgsym=$(ls "$build"/package/portway-dbgsym_*.ddeb)
     dpkg-deb --contents "$deb" >"$work/package.txt"
-    grep -q 'usr/lib/libPortway_10_0.so.10' "$work/package.txt" ||
-        { echo "portway: the Debian package lacks the module" >&2; exit 1; }
-    echo "portway: install-check passed ($(basename "$deb"))"
+    for f in usr/lib/libPortway_10_0.so.10 usr/share/doc/portway/copyright \
+        usr/share/doc/portway/changelog.gz usr/share/man/man1/portway-host.1.gz; do
+        grep -q "$f" "$work/package.txt" ||
+            { echo "portway: the Debian package lacks $f" >&2; exit 1; }
+    done
+    dpkg-deb --contents "$dbgsym" >"$work/dbgsym.txt"
+    grep -q 'usr/lib/debug/' "$work/dbgsym.txt" ||
+        { echo "portway: the debug symbols package holds no debug files" >&2; exit 1; }
+    lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian.txt"
+    if grep -q '^E:' "$work/lintian.txt"; then
+        echo "portway: lintian reports errors for $deb" >&2
+        exit 1
+    fi
+    echo "portway: install-check passed; the Debian package is $deb, its debug symbols $dbgsym"
     ;;
 tidy)
     install_missing "${packages[@]}" clang-tidy
@@ -163,7 +188,7 @@ memcheck)
     ;;
 windows)
     install_missing cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine \
-        googletest
+        googletest nlohmann-json3-dev
     build=${PORTWAY_WINDOWS_BUILD_DIR:-$here/build-windows}
     toolchain=$here/cmake/mingw-w64-x86_64.cmake
     mkdir -p "$build"
@@ -191,7 +216,14 @@ windows)
         cmake --build "$build/googletest" -j "$jobs" >/dev/null
         cmake --install "$build/googletest" >/dev/null
     fi
-    configure_and_build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DGTest_DIR="$gtest/lib/cmake/GTest"
+    # nlohmann/json is headers only, so Debian's copy serves the Windows build too; but in a
+    # folder of its own, since its package would put all of /usr/include on the include path.
+    json=$build/nlohmann-json
+    mkdir -p "$json/include" "$json/share/cmake"
+    cp -rT /usr/include/nlohmann "$json/include/nlohmann"
+    cp -rT /usr/share/cmake/nlohmann_json "$json/share/cmake/nlohmann_json"
+    configure_and_build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DGTest_DIR="$gtest/lib/cmake/GTest" \
+        -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json"
     ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null
     # The Windows package: the DLLs and programs, the headers and the CMake package.
     (cd "$build" && cpack -G ZIP -B "$build/package" >/dev/null)
@@ -202,7 +234,7 @@ windows)
         grep -q "/$f\$" <<<"$listing" || { echo "portway: $(basename "$zip") lacks $f" >&2; exit 1; }
     done
     # The demo session of the host tool, non-ASCII texts included, as a Windows program.
-    demo=$(wine_run "$wineloader" "$build/bin/portway-host.exe" demo </dev/null | tr -d '\r')
+    demo=$(wine_run "$wineloader" "$build/bin/portway-host.exe" demo </dev/null 2>&1 | tr -d '\r')
     for expected in 'Hub M\xc3\xbcnchen' 'K\xc3\xbchlhaus \xf0\x9f\x8f\xad Nord' \
         'Store2User("jkowalski") = "J\xc3\xbcrgen Kowalski"' 'drained' \
         'Terminated PWDLL of the CV Abstraction Layer'; do

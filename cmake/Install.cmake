@@ -41,9 +41,36 @@ string(REGEX REPLACE "/$" "" PORTWAY_PC_PREFIX_FROM_PCFILEDIR "${PORTWAY_PC_PREF
 configure_file(${PROJECT_SOURCE_DIR}/cmake/portway.pc.in ${PROJECT_BINARY_DIR}/portway.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/portway.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+# The documents a Debian package carries: the copyright file, the changelog and the manual page
+# (the last two compressed as Debian wants them, without a time stamp).
+if(NOT WIN32)
+  find_program(PORTWAY_GZIP gzip REQUIRED)
+  set(portway_doc_gz)
+  foreach(source IN ITEMS cmake/debian/changelog docs/portway-host.1 docs/stratum-scenario-dump.1)
+    get_filename_component(name ${source} NAME)
+    set(gz ${PROJECT_BINARY_DIR}/doc/${name}.gz)
+    add_custom_command(OUTPUT ${gz}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+      COMMAND sh -c "'${PORTWAY_GZIP}' -9n -c '${PROJECT_SOURCE_DIR}/${source}' >'${gz}'"
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+      VERBATIM)
+    list(APPEND portway_doc_gz ${gz})
+  endforeach()
+  add_custom_target(portway_package_docs ALL DEPENDS ${portway_doc_gz})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/portway)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/portway-host.1.gz
+                ${PROJECT_BINARY_DIR}/doc/stratum-scenario-dump.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
 set(CPACK_PACKAGE_NAME portway)
 set(CPACK_PACKAGE_VENDOR "Portway")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "In-process data-hub module with its stand-in platform library")
+set(CPACK_PACKAGE_DESCRIPTION "Portway is a native in-process module that a host gateway
+process loads to reach a data-hub platform. The package holds the module, the
+stand-in platform library, the host tool portway-host, the public headers, a
+CMake package and a pkg-config file.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # A Debian package on Linux; on Windows a ZIP of bin/ (the DLLs and programs), include/ and the
 # CMake package (cpack -G ZIP).
@@ -57,4 +84,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6 (>= 12), libc6 (>= 2.36)")
+# A shlibs file and the ldconfig trigger for the versioned module.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+# Stripped binaries in the package, their debug information split off into portway-dbgsym (a
+# .ddeb). CPack strips while it splits, so the files must reach it unstripped.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 include(CPack)

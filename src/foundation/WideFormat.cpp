@@ -237,6 +237,12 @@ private:
     void Signed(const Directive& d) {
         int64_t value = 0;
         switch (d.size) {
+            case Size::kNone:
+            case Size::kLong:
+                // 'l' is the 32-bit long of the platform the texts were written for, also
+                // where the compiler's long is wider.
+                value = va_arg(*arguments_, int);
+                break;
             case Size::kChar:
                 // %hhd: the argument's low byte as a signed char, as printf reads it.
                 value = static_cast<signed char>(  // NOLINT(bugprone-signed-char-misuse)
@@ -244,12 +250,6 @@ private:
                 break;
             case Size::kShort:
                 value = static_cast<short>(va_arg(*arguments_, int));
-                break;
-            case Size::kNone:
-                value = va_arg(*arguments_, int);
-                break;
-            case Size::kLong:
-                value = va_arg(*arguments_, long);
                 break;
             case Size::kLongLong:
             case Size::kInt64:
@@ -266,17 +266,15 @@ private:
     void Unsigned(const Directive& d) {
         uint64_t value = 0;
         switch (d.size) {
+            case Size::kNone:
+            case Size::kLong:
+                value = va_arg(*arguments_, unsigned int);
+                break;
             case Size::kChar:
                 value = static_cast<unsigned char>(va_arg(*arguments_, unsigned int));
                 break;
             case Size::kShort:
                 value = static_cast<unsigned short>(va_arg(*arguments_, unsigned int));
-                break;
-            case Size::kNone:
-                value = va_arg(*arguments_, unsigned int);
-                break;
-            case Size::kLong:
-                value = va_arg(*arguments_, unsigned long);
                 break;
             case Size::kLongLong:
             case Size::kInt64:

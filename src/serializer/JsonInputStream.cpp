@@ -33,8 +33,8 @@ void ReportCannotGet(unsigned int line, const wchar_t* typeName, const char* nam
 
 void ReportNoContainer(unsigned int line) {
     if (!Wanted()) return;
-    BM::Diag::ReportMessageArgs(At("CJsonInputStream::Read", line), BM::Diag::kErrorLevel,
-                                SerializerCode::kNoContainer);
+    BM::Diag::ReportMessage(At("CJsonInputStream::Read", line), BM::Diag::kErrorLevel,
+                            SerializerCode::kNoContainer);
 }
 
 }  // namespace

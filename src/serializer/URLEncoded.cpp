@@ -31,7 +31,7 @@ constexpr std::array<bool, 256> kPlain = MakePlainTable();
 void Report(const char* file, const char* function, unsigned int line, uint32_t code) {
     if (!BM::Diag::IsMessageEnabled(BM::Diag::kErrorLevel)) return;
     const DiagLocation location{file, function, line};
-    BM::Diag::ReportMessageArgs(location, BM::Diag::kErrorLevel, code);
+    BM::Diag::ReportMessage(location, BM::Diag::kErrorLevel, code);  // texts take no argument
 }
 
 int HexValue(uint8_t byte) {

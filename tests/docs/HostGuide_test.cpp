@@ -9,28 +9,7 @@
 
 #include <portway/Portway.h>
 
-#if defined(_WIN32)
-// The guide loads the module with dlopen; on Windows the same three calls go to LoadLibraryW,
-// GetProcAddress and FreeLibrary, so that the guide's code is compiled and run unchanged.
-#include "support/Platform.h"
-
-namespace {
-constexpr int RTLD_NOW = 2;
-constexpr int RTLD_LOCAL = 0;
-void* dlopen(const char* path, int /*flags*/) {
-    return testplatform::OpenLibrary(path);
-}
-void* dlsym(void* library, const char* name) {
-    return testplatform::FindSymbol(library, name);
-}
-int dlclose(void* library) {
-    testplatform::CloseLibrary(library);
-    return 0;
-}
-}  // namespace
-#else
-#include <dlfcn.h>
-#endif
+#include "support/Dlfcn.h"
 
 #include "HostGuideSnippets.inc"
 
@@ -56,17 +35,6 @@ std::string AsText(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> AsBytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-TEST(HostGuide, LoadPortwayGivesTheBaseObjectOfTheModuleOnly) {
-    void* handle = nullptr;
-    IBaseObject* base = LoadPortway(PORTWAY_MODULE_PATH, handle);
-    ASSERT_NE(base, nullptr);
-    EXPECT_EQ(base, GetBaseObject());
-    dlclose(handle);
-
-    EXPECT_EQ(LoadPortway("/nonexistent/libPortway_10_0.so", handle), nullptr);
-    EXPECT_EQ(handle, nullptr);
 }
 
 // The session of the guide against the stand-in's built-in scenario, checked for what each

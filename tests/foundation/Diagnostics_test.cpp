@@ -148,6 +148,24 @@ TEST_F(DiagnosticsTest, InstalledOutputGetsTheTextOfTheFirstTextSourceHoldingThe
                 ElementsAre(L"text 10", L"narrow 12", L"narrow 13", L"text 14", L"text 20"));
 }
 
+TEST_F(DiagnosticsTest, AHoleInTheFirstTextSourceHoldingTheIdIsNotFilledByALaterOne) {
+    // The first source whose range holds the id decides, also when it has no text for it.
+    const wchar_t* const holes[] = {L"first 10", nullptr, L"first %u"};
+    BM::Diag::AddTextSource(MessageSource{10, 12, holes, nullptr});
+    BM::Diag::AddTextSource(MessageSource{10, 20, kOtherTexts10To20, nullptr});
+    Install();
+
+    BM::Diag::ReportMessage(Here(), kLevel, 11);
+    BM::Diag::ReportMessageArgs(Here(), kLevel, 11, 5u);
+    EXPECT_THAT(installed_.calls, IsEmpty());
+    EXPECT_THAT(installed_.messageQueries, ElementsAre(kLevel, kLevel));
+
+    BM::Diag::ReportMessage(Here(), kLevel, 10);
+    BM::Diag::ReportMessageArgs(Here(), kLevel, 12, 5u);
+    BM::Diag::ReportMessageArgs(Here(), kLevel, 15, 5u);  // beyond the first range
+    EXPECT_THAT(installed_.Texts(), ElementsAre(L"first 10", L"first 5", L"other 5"));
+}
+
 TEST_F(DiagnosticsTest, ReportsReachEveryWillingOutputInOrder) {
     RecordingOutput willing, refusing;
     refusing.messageEnabled = false;

@@ -1,12 +1,15 @@
 #include "foundation/WideFormat.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/Diagnostics.h"
 
@@ -71,7 +74,14 @@ TEST(WideFormatTest, Integers) {
          L"18446744073709551615"},
         {"%I64x", FormatWideArgs(L"%I64x", uint64_t{0x123456789ABCDEF0}), L"123456789abcdef0"},
         {"%lld", FormatWideArgs(L"%lld", -5000000000LL), L"-5000000000"},
-        {"%ld", FormatWideArgs(L"%ld %lu", -3L, 3UL), L"-3 3"},
+        // 'l' is 32 bits wide whatever the compiler's long is; 'll' and 'I64' are 64.
+        {"%ld", FormatWideArgs(L"%ld %lu", int32_t{-3}, uint32_t{3}), L"-3 3"},
+        {"%ld of -1", FormatWideArgs(L"%ld", int32_t{-1}), L"-1"},
+        {"%ld min", FormatWideArgs(L"%ld", std::numeric_limits<int32_t>::min()), L"-2147483648"},
+        {"%lu max", FormatWideArgs(L"%lu", std::numeric_limits<uint32_t>::max()), L"4294967295"},
+        {"%lx", FormatWideArgs(L"%lx %lX", uint32_t{0xFFFFFFFF}, uint32_t{0xBEEF}), L"ffffffff BEEF"},
+        {"%lld of -1", FormatWideArgs(L"%lld %llu", int64_t{-1}, uint64_t{1} << 40),
+         L"-1 1099511627776"},
         {"%hd", FormatWideArgs(L"%hd %hu", 70000, 70000), L"4464 4464"},
         {"%hhd", FormatWideArgs(L"%hhd %hhu", 200, 300), L"-56 44"},
         {"%*d", FormatWideArgs(L"[%*d]", 5, 42), L"[   42]"},
@@ -130,6 +140,71 @@ TEST(WideFormatTest, Doubles) {
          L"Value [7.500000] of [p] (0.000000 to 1.000000)"},
     };
     Check(cases, std::size(cases));
+}
+
+// What %f prints, built without the C library: the digits from std::to_chars, then the sign and
+// the padding placed as printf places them ('-' beats '0', '+' beats ' ').
+std::wstring ExpectedFixed(const std::string& flags, int width, int precision, double value) {
+    char digits[400];
+    const auto result = std::to_chars(digits, digits + sizeof digits, std::fabs(value),
+                                      std::chars_format::fixed, precision < 0 ? 6 : precision);
+    const std::string body(digits, result.ptr);
+    const auto has = [&flags](char flag) { return flags.find(flag) != std::string::npos; };
+    const std::string sign = std::signbit(value) ? "-" : has('+') ? "+" : has(' ') ? " " : "";
+    const size_t length = sign.size() + body.size();
+    const size_t padding =
+        width > 0 && static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;
+    std::string text;
+    if (has('-')) {
+        text = sign + body + std::string(padding, ' ');
+    } else if (has('0')) {
+        text = sign + std::string(padding, '0') + body;
+    } else {
+        text = std::string(padding, ' ') + sign + body;
+    }
+    return std::wstring(text.begin(), text.end());
+}
+
+TEST(WideFormatTest, DoubleFlagCombinationsMatchTheHandBuiltReference) {
+    // A few written out, so that the reference itself is pinned.
+    const Case anchors[] = {
+        {"%-08.2f", FormatWideArgs(L"[%-08.2f]", -3.14159), L"[-3.14   ]"},
+        {"%0-9.3lf", FormatWideArgs(L"[%0-9.3lf]", 0.5), L"[0.500    ]"},
+        {"%+ 08.1lf", FormatWideArgs(L"[%+ 08.1lf]", 2.0), L"[+00002.0]"},
+        {"% +.1f", FormatWideArgs(L"[% +.1f]", 2.0), L"[+2.0]"},
+        {"% 08.1f", FormatWideArgs(L"[% 08.1f]", 2.0), L"[ 00002.0]"},
+        {"%- 8.1f", FormatWideArgs(L"[%- 8.1f]", -2.0), L"[-2.0    ]"},
+        {"% f of -0", FormatWideArgs(L"[% f]", -0.0), L"[-0.000000]"},
+    };
+    Check(anchors, std::size(anchors));
+
+    const char* const flagSets[] = {"",   "-",  "0",  "+",   " ",   "-0",   "0-",    "+ ",
+                                    " +", "-+", "- ", "0+",  "0 ",  "-+0",  "+ 0-",  "0 +"};
+    const int widths[] = {-1, 1, 9, 16};
+    const int precisions[] = {-1, 0, 2, 9};
+    const double values[] = {0.0, -0.0, 1.5, -2.25, 123.456, -0.004, 9.995, 1e10, -987654.3125};
+    std::vector<std::string> mismatches;
+    for (const char* size : {"", "l"}) {
+        for (const char* flags : flagSets) {
+            for (int width : widths) {
+                for (int precision : precisions) {
+                    std::string format = std::string("%") + flags;
+                    if (width >= 0) format += std::to_string(width);
+                    if (precision >= 0) format += "." + std::to_string(precision);
+                    format += std::string(size) + "f";
+                    const std::wstring wide(format.begin(), format.end());
+                    for (double value : values) {
+                        const std::wstring actual = FormatWideArgs(wide.c_str(), value);
+                        if (actual != ExpectedFixed(flags, width, precision, value)) {
+                            mismatches.push_back(format + " of " + std::to_string(value) +
+                                                 " gave [" + Narrow(actual) + "]");
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_THAT(mismatches, ::testing::IsEmpty());
 }
 
 TEST(WideFormatTest, HugePrecisionKeepsExactDigitsThenZeros) {

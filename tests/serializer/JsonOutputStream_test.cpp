@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "serializer/JsonInputStream.h"
+
 namespace {
 
 std::string TextOf(CJsonOutputStream& out) {
@@ -210,6 +212,62 @@ TEST(JsonOutputStream, WritesWideTextAsUnescapedUtf8) {
     out.Write("w", text);
     out.End(0);
     EXPECT_EQ(TextOf(out), "{\"w\":\"\xc3\xa9\xe2\x98\x83\\/\xf0\x9f\x8f\xad\"}");
+}
+
+// Texts beyond the direct limit of 4,096 elements go through a converted copy: every element of
+// them must still arrive, escaped, and read back as it was.
+TEST(JsonOutputStream, LongWideTextsTakeTheConvertedCopyWhole) {
+    const struct {
+        std::wstring units;
+        const char* utf8;
+    } pieces[] = {
+        {L"a", "a"},
+        {L"\"", "\\\""},
+        {L"/", "\\/"},
+        {L"\\", "\\\\"},
+        {L"\n", "\\n"},
+        {L"\u00e9", "\xc3\xa9"},
+        {L"\u4e2d", "\xe4\xb8\xad"},
+        {std::wstring{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)},
+         "\xf0\x9f\x98\x80"},
+        {L"Z", "Z"},
+    };
+    for (size_t elements : {4097u, 4100u, 9000u, 30001u}) {
+        SCOPED_TRACE(elements);
+        std::wstring text;
+        std::string escaped;
+        // Pieces in an order that does not repeat with a short period, so that a lost or doubled
+        // stretch changes the text.
+        for (size_t i = 0; text.size() < elements; ++i) {
+            const auto& piece = pieces[(i * 7 + i / 9) % std::size(pieces)];
+            text += piece.units;
+            escaped += piece.utf8;
+        }
+        ASSERT_GT(text.size(), 4096u);
+        const std::string expected = "{\"w\":\"" + escaped + "\",\"n\":1}";
+
+        CJsonOutputStream embedded;
+        CJsonOutputStream through;
+        COutputStreamBuffer callers;
+        through.SetBuffer(&callers);
+        for (CJsonOutputStream* out : {&embedded, &through}) {
+            out->BeginObject(nullptr, 0);
+            out->Write("w", text);
+            out->Write("n", uint8_t{1});
+            out->End(0);
+        }
+        const std::string written = TextOf(embedded);
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(std::string(callers.GetTarget()->begin(), callers.GetTarget()->end()), expected);
+
+        CJsonInputStream in;
+        in.SetData(DataSpan{reinterpret_cast<const uint8_t*>(written.data()), written.size()});
+        uint32_t version = 0;
+        ASSERT_TRUE(in.BeginObject(nullptr, version));
+        std::wstring back;
+        ASSERT_TRUE(in.Read("w", back));
+        EXPECT_TRUE(back == text) << "read back " << back.size() << " of " << text.size();
+    }
 }
 
 // The writer's "%f" text of every value must be the C library's, byte for byte.

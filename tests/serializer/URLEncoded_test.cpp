@@ -432,6 +432,119 @@ TEST(URLEncodedStreams, RoundTripOfEveryType) {
     EXPECT_FALSE(b);
 }
 
+// Values whose escaped form runs over the writer's 1 KB chunk, several times and at different
+// offsets: no byte may be lost or doubled where a chunk is flushed.
+struct LongValue {
+    std::string text;
+    std::string encoded;
+};
+
+LongValue MakeLongValue(size_t length, size_t plainEvery) {
+    static constexpr char kEscaped[] = {'&', '%', ' ', '/', '\x80', '\xFF', '=', '+', '\0'};
+    static constexpr char kPlainBytes[] = {'a', 'Z', '7', '~'};
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    LongValue value;
+    for (size_t i = 0; i < length; ++i) {
+        if (plainEvery != 0 && i % plainEvery == 0) {
+            const char c = kPlainBytes[i % std::size(kPlainBytes)];
+            value.text.push_back(c);
+            value.encoded.push_back(c);
+        } else {
+            const char c = kEscaped[(i * 5 + i / 11) % std::size(kEscaped)];
+            const auto byte = static_cast<unsigned char>(c);
+            value.text.push_back(c);
+            value.encoded += {'%', kHex[byte >> 4], kHex[byte & 0x0F]};
+        }
+    }
+    return value;
+}
+
+TEST(URLEncodedStreams, LongEscapedValuesCrossTheChunkWhole) {
+    const struct {
+        size_t length;
+        size_t plainEvery;
+    } cases[] = {{341, 0}, {342, 0}, {343, 0}, {1000, 0}, {5000, 0}, {2000, 3}, {4099, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " bytes, plain every " << c.plainEvery);
+        const LongValue value = MakeLongValue(c.length, c.plainEvery);
+        ASSERT_GE(value.encoded.size(), 1023u);
+        CURLEncodedOutput out;
+        out.Write(nullptr, value.text);
+        out.Write(nullptr, uint8_t{9});
+        const std::string written = TextOf(out);
+        EXPECT_EQ(written, value.encoded + "&9");
+
+        Reader reader(written);
+        std::string back;
+        uint8_t after = 0;
+        EXPECT_TRUE(reader.in.Read(nullptr, back));
+        EXPECT_TRUE(reader.in.Read(nullptr, after));
+        EXPECT_EQ(back, value.text);
+        EXPECT_EQ(after, 9);
+    }
+}
+
+// Records what the writer asks of a caller's buffer.
+class ReservingBuffer : public COutputStreamBuffer {
+public:
+    void Reserve(size_t capacity) override {
+        reserved.push_back(capacity);
+        COutputStreamBuffer::Reserve(capacity);
+    }
+    std::vector<size_t> reserved;
+};
+
+TEST(URLEncodedStreams, CallersBuffersServeBothDirections) {
+    const LongValue value = MakeLongValue(600, 4);
+    ReservingBuffer callers;
+    CURLEncodedOutput out;
+    out.SetBuffer(&callers);
+    EXPECT_EQ(out.GetBuffer(), &callers);
+    out.Write(nullptr, value.text);
+    out.Write(nullptr, std::string("ab"));
+    const std::string expected = value.encoded + "&ab";
+    EXPECT_EQ(std::string(callers.GetTarget()->begin(), callers.GetTarget()->end()), expected);
+    // Room for three bytes per byte of each value, asked before the value is written.
+    EXPECT_EQ(callers.reserved, (std::vector<size_t>{3 * 600, 3 * 2}));
+
+    out.SetBuffer(nullptr);
+    ASSERT_NE(out.GetBuffer(), &callers);
+    EXPECT_TRUE(out.GetBuffer()->IsEmpty()) << "the embedded buffer got nothing";
+    out.Write(nullptr, std::string("c"));
+    EXPECT_EQ(TextOf(out), "c");
+    EXPECT_EQ(callers.GetTarget()->size(), expected.size());
+
+    CInputStreamBuffer source;
+    CURLEncodedInput in;
+    in.SetBuffer(&source);
+    EXPECT_EQ(in.GetBuffer(), &source);
+    const std::vector<uint8_t>& bytes = *callers.GetTarget();
+    EXPECT_EQ(in.SetData(DataSpan{bytes.data(), bytes.size()}), bytes.size());
+    EXPECT_EQ(source.GetSize(), bytes.size());
+    std::string first;
+    std::string second;
+    EXPECT_TRUE(in.Read(nullptr, first));
+    EXPECT_EQ(source.GetCurrent(), bytes.data() + value.encoded.size() + 1);
+    EXPECT_TRUE(in.Read(nullptr, second));
+    EXPECT_EQ(first, value.text);
+    EXPECT_EQ(second, "ab");
+
+    in.SetBuffer(nullptr);
+    ASSERT_NE(in.GetBuffer(), &source);
+    EXPECT_EQ(in.GetBuffer()->GetSize(), 0u);
+}
+
+TEST(URLEncodedOutput, ReserveMakesRoomForTheWholeEscapedValueAtOnce) {
+    // Every byte escaped: the reserved three bytes per byte are exactly what is written, so the
+    // target never grows on its own.
+    const LongValue value = MakeLongValue(3000, 0);
+    CURLEncodedOutput out;
+    out.Write(nullptr, value.text);
+    const std::vector<uint8_t>& target = *out.GetBuffer()->GetTarget();
+    EXPECT_EQ(target.size(), 9000u);
+    EXPECT_EQ(target.capacity(), 9000u);
+}
+
 TEST(URLEncodedOutput, ASecondObjectFailsOnACallersNonEmptyTarget) {
     test::ScopedDiagnostics diagnostics;
     std::vector<uint8_t> target = {'x'};

@@ -26,6 +26,15 @@ std::string ReadAll(FILE* pipe) {
 }  // namespace
 
 #if defined(_WIN32)
+std::string TextLines(const std::string& text) {
+    std::string lines;
+    for (const char c : text) {
+        if (c == '\n' && !lines.empty() && lines.back() == '\r') lines.pop_back();
+        lines += c;
+    }
+    return lines;
+}
+
 namespace {
 
 std::wstring Widen(const std::string& text) {
@@ -73,12 +82,7 @@ CommandResult RunCommand(const std::string& commandLine) {
     // pair keeps the quotes of the line itself.
     FILE* pipe = _popen(("\"" + commandLine + "\"").c_str(), "rb");
     if (pipe == nullptr) return result;
-    // A Windows program's text output ends its lines with CR LF; the tests compare the lines.
-    for (char c : ReadAll(pipe)) {
-        if (c == '\n' && !result.output.empty() && result.output.back() == '\r')
-            result.output.pop_back();
-        result.output += c;
-    }
+    result.output = TextLines(ReadAll(pipe));
     result.exitCode = _pclose(pipe);
     return result;
 }
@@ -105,7 +109,13 @@ int ProcessId() {
 }
 
 std::string Quote(const std::string& argument) {
-    return "'" + argument + "'";
+    std::string quoted = "'";
+    for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string TextLines(const std::string& text) {
+    return text;
 }
 
 CommandResult RunCommand(const std::string& commandLine) {

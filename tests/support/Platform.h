@@ -19,13 +19,16 @@ Function FindFunction(void* library, const char* name) {
 
 int ProcessId();
 
-// One argument quoted for the shell RunCommand hands the line to (sh, or cmd.exe on Windows);
-// the argument must not hold that shell's quote character.
+// One argument quoted for the shell RunCommand hands the line to (sh, or cmd.exe on Windows,
+// where the argument must not hold a double quote).
 std::string Quote(const std::string& argument);
+
+// A program's text output with its lines ending in "\n" (a Windows program writes CR LF).
+std::string TextLines(const std::string& text);
 
 struct CommandResult {
     int exitCode = -1;   // -1 when the command could not run or did not exit normally
-    std::string output;  // what it wrote to its standard output
+    std::string output;  // what it wrote to its standard output, as TextLines
 };
 CommandResult RunCommand(const std::string& commandLine);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,29 @@ using ::testing::Not;
 
 struct HostRun {
     int exitCode = -1;
-    std::string output;  // stdout and stderr together
+    std::string out;     // stdout: the records
+    std::string err;     // stderr: diagnostics, failures, the session lines
+    std::string output;  // both, stdout first
 };
 
 HostRun Host(const std::string& arguments) {
+    static int runs = 0;
+    const fs::path errFile = fs::temp_directory_path() /
+                             ("portway-host-stderr-" + std::to_string(testplatform::ProcessId()) +
+                              "-" + std::to_string(++runs));
     const testplatform::CommandResult result =
-        testplatform::RunCommand(testplatform::Quote(PORTWAY_HOST_PATH) + " " + arguments + " 2>&1");
-    return {result.exitCode, result.output};
+        testplatform::RunCommand(testplatform::Quote(PORTWAY_HOST_PATH) + " " + arguments +
+                                 " 2>" + testplatform::Quote(errFile.string()));
+    HostRun run;
+    run.exitCode = result.exitCode;
+    run.out = result.output;
+    std::ifstream err(errFile, std::ios::binary);
+    run.err = testplatform::TextLines(
+        std::string(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>()));
+    err.close();
+    fs::remove(errFile);
+    run.output = run.out + run.err;
+    return run;
 }
 
 // Text lines from `from` on, up to (not including) the first line that starts with `to`.
@@ -108,10 +125,13 @@ TEST_F(PortwayHostTest, DemoRunsAWholeSessionFromStartToStopText) {
     EXPECT_THAT(out, HasSubstr("  GROUPS: 3 element(s)\n    - \"Operators\"\n"));
     EXPECT_THAT(out, HasSubstr("Store2User(\"jkowalski\") = \"J\u00FCrgen Kowalski\""));
     EXPECT_THAT(out, Not(HasSubstr("incomplete")));
-    // The stop text comes last, after the shutdown.
-    const size_t stop = out.find("): Terminated PWDLL of the CV Abstraction Layer");
-    ASSERT_NE(stop, std::string::npos);
-    EXPECT_GT(stop, out.find("handler released"));
+    // Records on stdout, the session lines and the module's texts on stderr, the stop text
+    // last.
+    EXPECT_THAT(run.out, HasSubstr("handler released"));
+    EXPECT_THAT(run.out, Not(HasSubstr("[diag")));
+    EXPECT_THAT(run.out, Not(HasSubstr("platform version")));
+    EXPECT_THAT(run.err, testing::StartsWith("module: "));
+    EXPECT_THAT(run.err, testing::EndsWith("): Terminated PWDLL of the CV Abstraction Layer\n"));
     EXPECT_EQ(Host("").output, out);  // demo is the default
 }
 
@@ -120,13 +140,13 @@ TEST_F(PortwayHostTest, ReplayingTheDumpedBuiltInScenarioPrintsTheSameSession) {
     const HostRun builtIn = Host("demo");
     const HostRun replay = Host("demo --scenario " + PathOf("default"));
     EXPECT_EQ(replay.exitCode, 0) << replay.output;
-    std::string replayed = replay.output;
+    std::string replayed = replay.out;
     const std::string line = "scenario: " + (dir_ / "default").string() + "\n";
     const size_t at = replayed.find(line);
     ASSERT_NE(at, std::string::npos) << replayed;
     replayed.erase(at, line.size());
     EXPECT_EQ(Between(replayed, "== data hubs", "[diag text"),
-              Between(builtIn.output, "== data hubs", "[diag text"));
+              Between(builtIn.out, "== data hubs", "[diag text"));
 }
 
 TEST_F(PortwayHostTest, ScenarioFolderReplacesTheBuiltInOne) {
@@ -137,7 +157,68 @@ TEST_F(PortwayHostTest, ScenarioFolderReplacesTheBuiltInOne) {
     EXPECT_THAT(run.output, Not(HasSubstr("Hub Berlin")));
     EXPECT_THAT(run.output, HasSubstr("  payload 1 (01.json)\n    Name: \"Replayed\"\n"));
     EXPECT_THAT(run.output, HasSubstr("1 payload(s) in 2 poll(s)"));
-    EXPECT_THAT(run.output, HasSubstr("  no user data\n"));
+    EXPECT_THAT(run.output, HasSubstr("  no user data from the platform: skipped\n"));
+}
+
+// A folder that holds only some of the optional files: each absent part is said and skipped,
+// and the session still succeeds.
+TEST_F(PortwayHostTest, PartialScenarioFolderSkipsWhatIsAbsent) {
+    WriteFile(dir_ / "partial" / "datahubs.txt", "Only Hub\n");
+    const HostRun run = Host("demo --scenario " + PathOf("partial"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("  - Only Hub\n"));
+    EXPECT_THAT(run.output,
+                HasSubstr("browser kind 0: no provider list from the platform: skipped"));
+    EXPECT_THAT(run.output, HasSubstr("0 payload(s) in 1 poll(s)"));
+    EXPECT_THAT(run.output, HasSubstr("  no user data from the platform: skipped\n"));
+}
+
+// The stand-in keeps its built-in data when it cannot load a folder; the tool must not replay
+// that as if it were the folder's.
+TEST_F(PortwayHostTest, ScenarioFolderThatIsNotLoadedEndsWithItsReason) {
+    WriteFile(dir_ / "tabless" / "mappings.txt", "user without a tab\n");
+    WriteFile(dir_ / "huge" / "datahubs.txt", "Hub\n");
+    WriteFile(dir_ / "huge" / "userdata.bin", "");
+    fs::resize_file(dir_ / "huge" / "userdata.bin", (64u << 20) + 1);
+    struct Case {
+        const char* folder;
+        const char* reason;
+    } const cases[] = {
+        {"tabless", "mappings.txt line 1: no TAB between user and store text"},
+        {"huge", "userdata.bin: larger than 64 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const HostRun run = Host(std::string("demo --scenario ") + PathOf(c.folder));
+        EXPECT_EQ(run.exitCode, 5) << run.output;
+        EXPECT_THAT(run.output,
+                    HasSubstr("portway-host: the scenario folder " + (dir_ / c.folder).string() +
+                              " was not loaded: " + "Stratum: cannot load the scenario folder: "));
+        EXPECT_THAT(run.output, HasSubstr(c.reason));
+        EXPECT_THAT(run.output, Not(HasSubstr("Hub Berlin")));
+        EXPECT_THAT(run.output, HasSubstr("Terminated PWDLL"));
+    }
+}
+
+// Columns are padded by display width: a CJK character or an emoji takes two columns, a
+// combining mark none.
+TEST_F(PortwayHostTest, ProviderTableAlignsWideCharactersAndEmoji) {
+    auto provider = [](const std::u16string& name, const std::u16string& version) {
+        return Wide(u"DH") + Wide(u"i") + std::string(1, '\x01') + Wide(name) + Wide(version);
+    };
+    WriteFile(dir_ / "wide" / "providers-0.bin",
+              Count(4) + provider(u"\u6771\u4EAC\u30C7\u30FC\u30BF\u30CF\u30D6", u"1") +
+                  provider(u"\U0001F642 Smile", u"2") + provider(u"Cafe\u0301", u"3") +
+                  provider(u"Plain", u""));
+    const HostRun run = Host("demo --scenario " + PathOf("wide"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.out,
+                HasSubstr("  Browser       Type  InstanceID  IsOnline  ProviderName    Version\n"
+                          "  data hub (#)  DH    i           true      \u6771\u4EAC\u30C7\u30FC"
+                          "\u30BF\u30CF\u30D6  1\n"
+                          "  data hub (#)  DH    i           true      \U0001F642 Smile        2\n"
+                          "  data hub (#)  DH    i           true      Cafe\u0301            3\n"
+                          "  data hub (#)  DH    i           true      Plain\n"));
 }
 
 TEST_F(PortwayHostTest, DecodePrintsEachKindWithItsNestedParts) {
@@ -204,8 +285,12 @@ TEST_F(PortwayHostTest, DecodeExplainsWhyAPayloadCannotBeRead) {
                                       "JSonInputStream:"));
     EXPECT_THAT(run.output, HasSubstr("Can't get ["));
     EXPECT_THAT(run.output, HasSubstr("value for item [CreationTimestamp]"));
-    EXPECT_THAT(run.output, HasSubstr("could not be read completely as kind 3: see the "
-                                      "diagnostics above"));
+    EXPECT_THAT(run.output, HasSubstr("could not be read completely as kind 3"));
+    EXPECT_THAT(run.output, HasSubstr("the JSON is well-formed: the module refused a member or "
+                                      "a value (its diagnostics above name it)"));
+    EXPECT_THAT(run.output, HasSubstr("the envelope has no \"CreationTimestamp\" member: the "
+                                      "module's own writer leaves it out"));
+    EXPECT_THAT(run.output, HasSubstr(R"(Add it after "PackageVersion")"));
 
     // A user record cut inside its group list: what was read is kept and shown.
     WriteFile(dir_ / "cut.bin", Wide(u"jk") + Wide(u"W") + Wide(u"N") + Count(5) + Wide(u"one"));
@@ -214,7 +299,162 @@ TEST_F(PortwayHostTest, DecodeExplainsWhyAPayloadCannotBeRead) {
     EXPECT_THAT(run.output, HasSubstr("  Account: \"jk\"\n"));
     EXPECT_THAT(run.output, HasSubstr("  GROUPS: 5 element(s), read 1, incomplete\n"
                                       "    - \"one\"\n"));
-    EXPECT_THAT(run.output, HasSubstr("its bytes end early"));
+    EXPECT_THAT(run.output,
+                HasSubstr("  stopped at byte 54 of 54, in GROUPS[2]: the input ended "
+                          "early: a wide string needs 8 bytes, the input has 0 more\n"));
+}
+
+// The module's refusals say what was expected, not where: the tool adds the byte offset, the
+// member or field, whether the input ended, and a hint when the file is of the other format.
+TEST_F(PortwayHostTest, DecodeSaysWhereAndWhyReadingStopped) {
+    WriteFile(dir_ / "cut.json", R"({"PackageVersion":1,)"
+                                 "\n"
+                                 R"("Content":{"Name":"abc)");
+    WriteFile(dir_ / "stray.json", R"({"PackageVersion":1,"Content":{"Rsa":"r"],"Name":""}})");
+    WriteFile(dir_ / "cut-provider.bin", Count(2) + Wide(u"DH") + Wide(u"i1") + "\x01" +
+                                             Wide(u"P") + Wide(u"1.0") + Wide(u"DH") + "\x02");
+    WriteFile(dir_ / "huge-length.bin", Wide(u"jk") + Count(uint64_t{1} << 40) + "ab");
+    WriteFile(dir_ / "payload.json", kEnvelope);
+    WriteFile(dir_ / "binary.bin", Count(1) + "\x01\x02");
+    struct Case {
+        const char* kind;
+        const char* file;
+        std::string where;
+        const char* hint;
+    } const cases[] = {
+        {"3", "cut.json",
+         "stopped at byte 43 of 43 (line 2, column 23), in Content.Name: the input ended early: "
+         "awaiting the end of a string",
+         nullptr},
+        {"3", "stray.json",
+         "stopped at byte 40 of 53 (line 1, column 41), in Content.Rsa: the bytes do not match: "
+         "']' where ',' or '}' belongs",
+         nullptr},
+        {"2", "cut-provider.bin",
+         "stopped at byte 69 of 70, in Container[2].InstanceID: the input ended early: "
+         "a wide string needs 8 bytes, the input has 1 more",
+         nullptr},
+        {"8", "huge-length.bin",
+         "stopped at byte 12 of 22, in Provider: the bytes do not match the layout: a wide string "
+         "announces a length of 1099511627776, more than the whole file holds",
+         nullptr},
+        {"8", "payload.json", "",
+         "the file looks like JSON, but kinds 0, 1, 2, 7 and 8 are "
+         "binary"},
+        {"3", "binary.bin", "stopped at byte 0 of 10 (line 1, column 1): the bytes do not match",
+         "the file does not look like JSON, but kinds 3 to 6 are JSON envelopes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const HostRun run = Host(std::string("decode --kind ") + c.kind + " " + PathOf(c.file));
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("  " + c.where));
+        if (c.hint != nullptr) {
+            EXPECT_THAT(run.output, HasSubstr(std::string("  hint: ") + c.hint));
+        }
+    }
+}
+
+// A binary vector read in full with bytes left over is most often a file of another kind.
+TEST_F(PortwayHostTest, DecodeNotesBytesLeftAfterTheRecord) {
+    // An empty provider list followed by the bytes of a provider: read in full, bytes over.
+    WriteFile(dir_ / "list.bin", Count(0) + Wide(u"x") + Wide(u"y") + std::string(1, '\x01') +
+                                     Wide(u"z") + Wide(u"1"));
+    const HostRun asList = Host("decode --kind 2 " + PathOf("list.bin"));
+    EXPECT_EQ(asList.exitCode, 0) << asList.output;
+    EXPECT_THAT(asList.err, HasSubstr("portway-host: note: the record ends at byte 8 of 49; the 41 "
+                                      "bytes after it were not read (is the kind right?)"));
+    WriteFile(dir_ / "exact.bin", Count(0));
+    EXPECT_THAT(Host("decode --kind 2 " + PathOf("exact.bin")).err, Not(HasSubstr("note:")));
+}
+
+// The module reads a text that is no GUID as an empty GUID and goes on; the listing marks it.
+TEST_F(PortwayHostTest, DecodeMarksAnInvalidGuidReadAsEmpty) {
+    std::string payload = kEnvelope;
+    const std::string guid = "3d9907c7-7653-4097-9732-843ba34b7f01";
+    payload.replace(payload.find(guid), guid.size(), "not-a-guid");
+    WriteFile(dir_ / "bad-guid.json", payload);
+    const HostRun run = Host("decode --kind 3 " + PathOf("bad-guid.json"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("  RuntimeInstances: 1 element(s)\n"
+                                      "    - (empty: the payload's text is no valid GUID)\n"));
+}
+
+// Each kind of bad input a person or a script hands the tool: its exit code, its message on
+// stderr, and nothing but records on stdout.
+TEST_F(PortwayHostTest, BadInputsGetTheirExitCodeAndAMessageThatSaysWhy) {
+    WriteFile(dir_ / "empty.bin", "");
+    WriteFile(dir_ / "random.bin",
+              std::string("\x9f\x3c\xe1\x07\x55\xaa\x10\xfe\x81\x42\x00\x7d", 12));
+    WriteFile(dir_ / "truncated.json", kEnvelope.substr(0, 100));
+    WriteFile(dir_ / "envelope.json", kEnvelope);
+    fs::create_directories(dir_ / "folder");
+    struct Case {
+        const char* what;
+        std::string arguments;
+        int exitCode;
+        std::string message;
+    } const cases[] = {
+        {"missing", "decode --kind 3 " + PathOf("missing.json"), 5,
+         "portway-host: cannot open " + (dir_ / "missing.json").string() +
+             ": No such file or directory\n"},
+        {"a folder", "decode --kind 3 " + PathOf("folder"), 5,
+         (dir_ / "folder").string() + " is a folder, not a payload file"},
+        {"empty", "decode --kind 8 " + PathOf("empty.bin"), 1,
+         "stopped at byte 0 of 0, in Account: the input ended early: a wide string needs 8 "
+         "bytes, the input has 0 more"},
+        {"empty envelope", "decode --kind 3 " + PathOf("empty.bin"), 1,
+         "stopped at byte 0 of 0 (line 1, column 1): the input ended early: awaiting '{'"},
+        {"random bytes", "decode --kind 2 " + PathOf("random.bin"), 1,
+         "stopped at byte 0 of 12, in Container: the bytes do not match the layout: an element "
+         "count of"},
+        {"truncated", "decode --kind 3 " + PathOf("truncated.json"), 1,
+         "stopped at byte 100 of 100 (line 1, column 101), in ConversationId: the input ended "
+         "early"},
+        {"wrong kind", "decode --kind 7 " + PathOf("envelope.json"), 1,
+         "hint: the file looks like JSON, but kinds 0, 1, 2, 7 and 8 are binary vectors"},
+        {"unknown kind", "decode --kind 12 " + PathOf("envelope.json"), 6, "unknown kind 12"},
+        {"scenario without a folder", "demo --scenario", 2, "--scenario needs a folder"},
+        {"kind without a number", "decode " + PathOf("envelope.json") + " --kind", 2,
+         "--kind needs a kind, a number 0 to 8"},
+        {"scenario that is a file", "demo --scenario " + PathOf("empty.bin"), 5,
+         "cannot read the scenario folder " + (dir_ / "empty.bin").string() + ": not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HostRun run = Host(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+        EXPECT_THAT(run.out, Not(HasSubstr("portway-host:")));
+        EXPECT_THAT(run.out, Not(HasSubstr("[diag")));
+    }
+}
+
+TEST_F(PortwayHostTest, QuietLeavesOutTheSessionLinesOnly) {
+    const HostRun loud = Host("demo");
+    const HostRun quiet = Host("--quiet demo");
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
+    EXPECT_EQ(quiet.out, loud.out);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_THAT(loud.err, HasSubstr("platform version: "));
+
+    WriteFile(dir_ / "cut.json", kEnvelope.substr(0, 60));
+    const HostRun failed = Host("decode -q --kind 3 " + PathOf("cut.json"));
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_THAT(failed.err, Not(HasSubstr("module: ")));
+    EXPECT_THAT(failed.err, Not(HasSubstr("PWDLL")));
+    EXPECT_THAT(failed.err, HasSubstr("[diag message level 2 id 14]"));  // the reason stays
+    EXPECT_THAT(failed.err, HasSubstr("stopped at byte 60 of 60"));
+}
+
+TEST_F(PortwayHostTest, HelpListsEveryOptionAndExitCode) {
+    const HostRun run = Host("--help");
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* item : {"--module PATH", "--quiet, -q", "--scenario DIR", "--kind K", "FILE",
+                             "--help, -h", "at most 256 MiB", "  0  done", "  1  ", "  2  bad",
+                             "  3  ", "  4  ", "  5  ", "  6  "}) {
+        EXPECT_THAT(run.out, HasSubstr(item));
+    }
 }
 
 TEST_F(PortwayHostTest, ErrorsHaveTheirOwnExitCodes) {

@@ -1,14 +1,20 @@
 #include "Decode.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "ExitCodes.h"
+#include "PayloadStop.h"
 #include "RecordReader.h"
 #include "Session.h"
 
@@ -19,34 +25,110 @@ constexpr unsigned kKindCount = 9;
 // A captured payload is small; refuse anything that could only be a wrong file.
 constexpr std::streamoff kMaxPayloadBytes = 256LL * 1024 * 1024;
 
+}  // namespace
+
 bool ParseKind(const std::string& text, unsigned& kind) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, kind);
     return !text.empty() && error == std::errc{} && stop == end;
 }
 
+// The file's bytes, or why there are none: the tool says what is wrong with the path rather
+// than a bare "cannot open".
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::file_status status = fs::status(path, code);
+    if (code || !fs::exists(status)) {
+        const std::error_code why =
+            code ? code : std::make_error_code(std::errc::no_such_file_or_directory);
+        error = "cannot open " + path + ": " + why.message();
+        return false;
+    }
+    if (fs::is_directory(status)) {
+        error = path + " is a folder, not a payload file";
+        return false;
+    }
+    errno = 0;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        error = "cannot open " + path;
+        // The C library's reason, where the stream's open left one.
+        error = "cannot open " + path +
+                (errno != 0 ? ": " + std::error_code(errno, std::generic_category()).message()
+                            : std::string());
         return false;
     }
     const std::streamoff size = in.tellg();
     if (size < 0) {
-        error = "cannot read " + path;
+        error = "cannot read " + path + ": it has no size (not a regular file?)";
         return false;
     }
     if (size > kMaxPayloadBytes) {
-        error = path + " is too large for a payload";
+        error = path + " holds " + std::to_string(size) +
+                " bytes, more than a payload file may (256 MiB)";
         return false;
     }
     bytes.resize(static_cast<size_t>(size));
     in.seekg(0);
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        error = "cannot read " + path;
+        error = "cannot read " + path + ": the read failed";
         return false;
     }
     return true;
+}
+
+namespace {
+
+bool IsBinaryKind(unsigned kind) {
+    return kind <= 2 || kind >= 7;
+}
+
+// Line and column (both from 1) of a byte offset in a text.
+std::string LineAndColumn(const std::vector<uint8_t>& bytes, size_t offset) {
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i < offset && i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((bytes[i] & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// What the tool can add to the module's refusal: where reading stopped and why.
+void ExplainRefusal(std::ostream& out, IConverterFactory& factory, unsigned kind,
+                    const std::vector<uint8_t>& bytes, bool moduleReported, bool missingTimestamp) {
+    const bool binary = IsBinaryKind(kind);
+    PayloadStop stop;
+    if (binary) {
+        std::unique_ptr<CV::IConverter> walker = factory.CreateConverter(kind, true);
+        if (walker) stop = FindBinaryStop(*walker, bytes);
+    } else {
+        stop = FindJsonStop(bytes);
+    }
+    if (stop.found) {
+        out << "  stopped at byte " << stop.offset << " of " << bytes.size();
+        if (!binary) out << " (" << LineAndColumn(bytes, stop.offset) << ")";
+        if (!stop.path.empty()) out << ", in " << stop.path;
+        out << ": " << stop.reason << "\n";
+    } else if (binary) {
+        out << "  the bytes fit the record's layout as far as the tool can see\n";
+    } else {
+        out << "  the JSON is well-formed: the module refused a member or a value"
+            << (moduleReported ? " (its diagnostics above name it)" : "") << "\n";
+    }
+    if (missingTimestamp) {
+        out << "  the envelope has no \"CreationTimestamp\" member: the module's own writer "
+               "leaves it out, and its reader requires it. Add it after \"PackageVersion\", e.g. "
+               "{\"PackageVersion\":1,\"CreationTimestamp\":\"2024-02-29T12:34:56.1234567Z\",...}"
+               "\n";
+    }
+    if (const std::string hint = FormatHint(binary, bytes); !hint.empty()) {
+        out << "  hint: " << hint << "\n";
+    }
 }
 
 }  // namespace
@@ -91,15 +173,34 @@ int RunDecode(std::ostream& out, const std::string& modulePath, const std::strin
     const unsigned reportsBefore = session.Output().GetMessageCount();
     const bool complete = ReadRecord(*reader, KindName(kind), record);
     PrintRecord(out, record, 1);
-    if (complete) return kExitOk;
-
-    out << "the payload could not be read completely as kind " << kind;
-    if (session.Output().GetMessageCount() > reportsBefore) {
-        out << ": see the diagnostics above";
-    } else {
-        out << ": its bytes end early or do not match the record's layout";
+    if (complete) {
+        // A binary vector read in full may still leave bytes over: most often the file is of
+        // another kind.
+        if (IsBinaryKind(kind)) {
+            std::unique_ptr<CV::IConverter> walker =
+                session.Base().GetConverterFactory().CreateConverter(kind, true);
+            const PayloadStop layout = walker ? FindBinaryStop(*walker, bytes) : PayloadStop{};
+            if (!layout.found && layout.end < bytes.size()) {
+                std::cerr << "portway-host: note: the record ends at byte " << layout.end << " of "
+                          << bytes.size() << "; the " << bytes.size() - layout.end
+                          << " bytes after it were not read (is the kind right?)\n";
+            }
+        }
+        return kExitOk;
     }
-    out << " (what was read is shown)\n";
+
+    const bool reported = session.Output().GetMessageCount() > reportsBefore;
+    std::cerr << "portway-host: the payload could not be read completely as kind " << kind
+              << " (what was read is shown)\n";
+    // What the module itself writes lacks this member: say so rather than leave a reader puzzled
+    // by the module refusing its own output.
+    constexpr std::string_view kTimestamp = "\"CreationTimestamp\"";
+    const bool missingTimestamp =
+        !IsBinaryKind(kind) && session.Output().HasReported("CreationTimestamp") &&
+        std::search(bytes.begin(), bytes.end(), kTimestamp.begin(), kTimestamp.end()) ==
+            bytes.end();
+    ExplainRefusal(std::cerr, session.Base().GetConverterFactory(), kind, bytes, reported,
+                   missingTimestamp);
     return kExitFailed;
 }
 

@@ -1,12 +1,10 @@
 #include "Demo.h"
 
-#include <dirent.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "ExitCodes.h"
@@ -30,11 +28,13 @@ const char* const kBrowserKindLabels[] = {"data hub (#)", "reporting server", "r
 const char* const kProviderColumns[] = {"Type", "InstanceID", "IsOnline", "ProviderName",
                                         "Version"};
 
-bool IsReadableFolder(const std::string& path) {
-    DIR* folder = opendir(path.c_str());
-    if (folder == nullptr) return false;
-    closedir(folder);
-    return true;
+// Empty when the path names a folder; otherwise why not.
+std::string FolderProblem(const std::string& path) {
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    if (code) return code.message();
+    if (!std::filesystem::is_directory(status)) return "not a folder";
+    return {};
 }
 
 std::string Unquoted(const std::string& text) {
@@ -44,12 +44,7 @@ std::string Unquoted(const std::string& text) {
     return text;
 }
 
-size_t DisplayWidth(const std::string& utf8) {
-    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
+// Columns padded by display width, so that wide characters and emoji keep them aligned.
 void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
     std::vector<size_t> widths;
     for (const auto& row : rows) {
@@ -59,12 +54,14 @@ void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
         }
     }
     for (const auto& row : rows) {
-        out << "  ";
+        std::string line = "  ";
         for (size_t c = 0; c < row.size(); ++c) {
-            out << row[c];
-            if (c + 1 < row.size()) out << std::string(widths[c] - DisplayWidth(row[c]) + 2, ' ');
+            line += row[c];
+            if (c + 1 < row.size()) line += std::string(widths[c] - DisplayWidth(row[c]) + 2, ' ');
         }
-        out << "\n";
+        // An empty last cell leaves no padding behind.
+        line.erase(line.find_last_not_of(' ') + 1);
+        out << line << "\n";
     }
 }
 
@@ -90,6 +87,8 @@ private:
     bool UserInformation(IHandler& handler);
     void TextMapping(const RecordNode& user);
     void Section(const char* title) { out_ << "\n== " << title << "\n"; }
+    // Failures go to stderr, apart from the records, so that a script sees them as such.
+    static void Failure(const std::string& what) { std::cerr << "portway-host: " << what << "\n"; }
     bool Step(const char* what, bool result) {
         out_ << "  " << what << ": " << (result ? "true" : "false") << "\n";
         return result;
@@ -106,7 +105,7 @@ bool Demo::Run() {
     Section("request handler");
     std::unique_ptr<IHandler> handler = base_.GetGlobals().CreateHandler(1);
     if (!handler) {
-        out_ << "  the platform refused a request handler\n";
+        Failure("the platform refused a request handler");
         return false;
     }
     out_ << "  handler created\n";
@@ -146,7 +145,7 @@ bool Demo::Providers(IHandler& handler) {
     bool ok = true;
     for (uint32_t kind = 0; kind < 3; ++kind) {
         if (!handler.OpenBrowser(kind)) {
-            out_ << "  browser kind " << kind << ": the platform gave no browser\n";
+            Failure("browser kind " + std::to_string(kind) + ": the platform gave no browser");
             ok = false;
             continue;
         }
@@ -157,12 +156,12 @@ bool Demo::Providers(IHandler& handler) {
             return complete;
         });
         if (!delivered && list.fields.empty()) {
-            out_ << "  browser kind " << kind << ": no provider list\n";
+            out_ << "  browser kind " << kind << ": no provider list from the platform: skipped\n";
             continue;
         }
         if (!complete) {
-            out_ << "  browser kind " << kind
-                 << ": the provider list could not be read completely\n";
+            Failure("browser kind " + std::to_string(kind) +
+                    ": the provider list could not be read completely (see the diagnostics)");
             ok = false;
         }
         for (const RecordField& container : list.fields) {
@@ -190,7 +189,7 @@ bool Demo::Subscription(IHandler& handler) {
     CV::DH::ISubscription* subscription =
         handler.CreateSubscription(kDemoTopic, kRuntimeInformationKind, kSubscriptionValue);
     if (subscription == nullptr) {
-        out_ << "  the platform refused the subscription\n";
+        Failure("the platform refused the subscription");
         return false;
     }
     bool ok = true;
@@ -208,7 +207,8 @@ bool Demo::Subscription(IHandler& handler) {
                 const bool complete = ReadRecord(reader, "RuntimeInformation", record);
                 PrintRecord(out_, record, 2);
                 if (!complete) {
-                    out_ << "    (could not be read completely: see the diagnostics above)\n";
+                    Failure("payload " + std::to_string(payloads) +
+                            " could not be read completely (see the diagnostics)");
                     ok = false;
                 }
                 return complete;
@@ -225,7 +225,7 @@ bool Demo::UserInformation(IHandler& handler) {
     const IdsSessionArgs ids{L"portway-host", L"operator", L"demo"};
     std::unique_ptr<CV::PW::IIdsUserAdmin> admin = handler.CreateUserAdmin(ids);
     if (!admin) {
-        out_ << "  the platform refused the identity session\n";
+        Failure("the platform refused the identity session");
         return false;
     }
     const std::string account = "operator";
@@ -237,10 +237,12 @@ bool Demo::UserInformation(IHandler& handler) {
         return complete;
     });
     if (!delivered && user.fields.empty()) {
-        out_ << "  no user data\n";
+        // Optional in a scenario folder: nothing to read is not a failed read.
+        out_ << "  no user data from the platform: skipped\n";
+        complete = true;
     } else {
         PrintRecord(out_, user, 1);
-        if (!complete) out_ << "  (could not be read completely)\n";
+        if (!complete) Failure("the user information could not be read completely");
     }
     Step("ValidateUserPassword", admin->ValidateUserPassword(request));
     Step("DestroyIDSSession", handler.DestroyIDSSession());
@@ -276,10 +278,12 @@ void Demo::TextMapping(const RecordNode& user) {
 }  // namespace
 
 int RunDemo(std::ostream& out, const std::string& modulePath, const std::string& scenarioDir) {
-    if (!scenarioDir.empty() && !IsReadableFolder(scenarioDir)) {
-        std::cerr << "portway-host: cannot read the scenario folder " << scenarioDir << ": "
-                  << std::strerror(errno) << "\n";
-        return kExitUnreadable;
+    if (!scenarioDir.empty()) {
+        if (const std::string problem = FolderProblem(scenarioDir); !problem.empty()) {
+            std::cerr << "portway-host: cannot read the scenario folder " << scenarioDir << ": "
+                      << problem << "\n";
+            return kExitUnreadable;
+        }
     }
     Session session(out);
     const uint32_t first = scenarioDir.empty() ? 0 : kScenarioDirectoryArgument;
@@ -288,7 +292,17 @@ int RunDemo(std::ostream& out, const std::string& modulePath, const std::string&
     if (const int opened = session.Open(modulePath, first, second); opened != kExitOk) {
         return opened;
     }
-    if (!scenarioDir.empty()) out << "scenario: " << scenarioDir << "\n";
+    if (!scenarioDir.empty()) {
+        // The stand-in keeps its built-in data when the folder fails: replaying that instead
+        // would pass the wrong data off as the folder's.
+        if (const std::string& refusal = session.Output().GetInitializeRefusal();
+            !refusal.empty()) {
+            std::cerr << "portway-host: the scenario folder " << scenarioDir
+                      << " was not loaded: " << refusal << "\n";
+            return kExitUnreadable;
+        }
+        out << "scenario: " << scenarioDir << "\n";
+    }
     Demo demo(out, session);
     const bool ok = demo.Run();
     out << "\n";

@@ -4,6 +4,7 @@
 #include <memory>
 #include <variant>
 
+#include "Passwords.h"
 #include "Text.h"
 
 namespace host {
@@ -33,6 +34,7 @@ bool ReadNested(CV::IConverter& converter, uint32_t index, RecordField& field) {
                 return false;
             }
             field.elements.push_back(ValueText(element));
+            field.alternative = element.index();
             if (auto* text = std::get_if<std::wstring>(&element)) {
                 field.wideElements.push_back(*text);
             }
@@ -69,6 +71,8 @@ bool ReadRecord(CV::IConverter& converter, const char* name, RecordNode& node) {
     for (size_t i = 0; i < record.size(); ++i) {
         if (!node.fields[i].nested) node.fields[i].value = ValueText(record[i]);
         if (auto* text = std::get_if<std::wstring>(&record[i])) node.fields[i].wide = *text;
+        if (auto* text = std::get_if<std::string>(&record[i])) node.fields[i].narrow = *text;
+        if (!node.fields[i].nested) node.fields[i].alternative = record[i].index();
         // The hooks refer to this node; they must not outlive the call.
         if (auto* hook = std::get_if<std::function<bool()>>(&record[i])) *hook = nullptr;
     }
@@ -86,7 +90,8 @@ void PrintRecord(std::ostream& out, const RecordNode& node, int indent) {
         Indent(out, indent);
         out << field.name << ":";
         if (!field.nested) {
-            out << " " << field.value << "\n";
+            out << " " << (IsPasswordField(field.name) ? PasswordLengthText(field.wide) : field.value)
+                << "\n";
             continue;
         }
         if (!field.reached) {

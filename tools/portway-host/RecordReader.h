@@ -18,6 +18,8 @@ struct RecordField {
     std::string name;
     std::string value;  // scalar fields: the value as text
     std::wstring wide;  // scalar wide-string fields: the value itself
+    std::string narrow;  // scalar narrow-string fields: the value itself
+    size_t alternative = 0;  // the PropertyValue index of the value, or of the last element
     bool nested = false;
     bool ofObjects = false;  // nested: a collection of objects rather than of plain values
     bool reached = false;    // nested: its hook was called
@@ -38,7 +40,7 @@ struct RecordNode {
 // EndObject. False when any of them failed; node keeps what was read before.
 bool ReadRecord(CV::IConverter& converter, const char* name, RecordNode& node);
 
-// Prints the record, nested parts indented below their field.
+// Prints the record, nested parts indented below their field; a password as its length only.
 void PrintRecord(std::ostream& out, const RecordNode& node, int indent = 0);
 
 // The value text of a top-level field by name, or empty when there is none.

@@ -6,6 +6,19 @@
 #include "Text.h"
 
 namespace host {
+namespace {
+
+bool quietSessions = false;
+
+}  // namespace
+
+Session::Session(std::ostream& out) : out_(out), output_(std::cerr) {
+    output_.SetQuiet(quietSessions);
+}
+
+void Session::SetQuiet(bool quiet) {
+    quietSessions = quiet;
+}
 
 int Session::Open(const std::string& modulePath, uint32_t first, uintptr_t second) {
     if (!module_.Load(modulePath)) {
@@ -19,11 +32,14 @@ int Session::Open(const std::string& modulePath, uint32_t first, uintptr_t secon
         base_ = nullptr;
         return kExitIncompatible;
     }
-    out_ << "module: " << modulePath << " (interface " PORTWAY_INTERFACE_VERSION ")\n";
-    const wchar_t* version = base_->GetVersionString();
-    out_ << "platform version: " << (version != nullptr ? ToUtf8(version) : "(none)") << "\n";
+    if (!quietSessions) {
+        std::cerr << "module: " << modulePath << " (interface " PORTWAY_INTERFACE_VERSION ")\n";
+        const wchar_t* version = base_->GetVersionString();
+        std::cerr << "platform version: " << (version != nullptr ? ToUtf8(version) : "(none)")
+                  << "\n";
+    }
 
-    // Without a registered source the module's parse errors reach the output as ids only.
+    // Without a registered source the module's reports by id reach no one.
     if (module_.addSource != nullptr && module_.serializerSource != nullptr) {
         const BM::Diag::DiagMessageSource* texts = module_.serializerSource();
         if (texts != nullptr && module_.addSource(texts)) serializerTexts_ = texts;

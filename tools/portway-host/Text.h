@@ -12,7 +12,11 @@ namespace host {
 
 std::string ToUtf8(const std::wstring& text);  // unpaired surrogates become U+FFFD
 std::string Quoted(const std::string& utf8);   // in double quotes, control characters escaped
-// 8-4-4-4-12 from the 16 bytes (first three fields little-endian); "(empty)" otherwise.
+// Terminal columns of a UTF-8 text: East Asian wide and fullwidth characters and emoji take two,
+// combining marks, joiners and variation selectors none, everything else one.
+size_t DisplayWidth(const std::string& utf8);
+// 8-4-4-4-12 from the 16 bytes (first three fields little-endian). Otherwise the GUID is empty,
+// which is how the module reads a text that is no valid GUID: it says so.
 std::string GuidText(const std::vector<uint8_t>& bytes);
 // 2024-02-29T12:34:56.1234567Z; "(undefined)" for a negative value.
 std::string DateTimeText(int64_t nanoseconds);

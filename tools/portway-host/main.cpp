@@ -1,28 +1,62 @@
 // portway-host: loads the Portway module as a host does and shows what it delivers.
-//   portway-host [--module PATH] [demo [--scenario DIR]]
-//   portway-host [--module PATH] decode --kind K FILE
+//   portway-host [--module PATH] [--quiet] [demo [--scenario DIR]]
+//   portway-host [--module PATH] [--quiet] decode --kind K [--json] FILE
+//   portway-host [--module PATH] [--quiet] encode --kind K [--as-written] FILE.json
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "Decode.h"
 #include "Demo.h"
+#include "Encode.h"
 #include "ExitCodes.h"
+#include "JsonDecode.h"
 #include "ModuleLoader.h"
+#include "Session.h"
 
 namespace {
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: portway-host [--module PATH] [demo [--scenario DIR]]\n"
-           "       portway-host [--module PATH] decode --kind K FILE\n"
+    out << "usage: portway-host [--module PATH] [--quiet] [demo [--scenario DIR]]\n"
+           "       portway-host [--module PATH] [--quiet] decode --kind K [--json] FILE\n"
+           "       portway-host [--module PATH] [--quiet] encode --kind K [--as-written] FILE.json\n"
+           "       portway-host --help\n"
            "\n"
-           "  demo      a whole session against the platform library (the default)\n"
-           "  decode    print one payload file of converter kind K (0 to 8) as text\n"
-           "  --module  the module to load (default: libPortway_10_0.so next to this program,\n"
-           "            else in the installed library folder, ../lib)\n"
+           "commands:\n"
+           "  demo              a whole session against the platform library (the default)\n"
+           "  decode            print one payload file as text, read by a reader of kind K\n"
+           "  encode            write the payload that a JSON description of kind K stands for\n"
+           "                    to stdout, with the module's own writer\n"
            "\n"
-           "exit codes: 0 ok, 1 failed, 2 usage, 3 module missing, 4 incompatible module,\n"
-           "            5 unreadable file or folder, 6 unknown kind\n";
+           "options:\n"
+           "  --module PATH     the module to load (default: libPortway_10_0.so next to this\n"
+           "                    program, else in the installed library folder, ../lib)\n"
+           "  --quiet, -q       leave out the module and platform lines and the module's start\n"
+           "                    and stop texts\n"
+           "  --scenario DIR    demo: let the stand-in platform library serve the scenario\n"
+           "                    folder DIR instead of its built-in data\n"
+           "  --kind K          decode, encode: the kind, 0 to 8: 0 data-hub configuration,\n"
+           "                    1 provider, 2 provider list, 3 runtime information, 4 variable\n"
+           "                    permission, 5 archive, 6 archive variable, 7 user account data,\n"
+           "                    8 user information (0-2, 7, 8 binary vectors; 3-6 JSON)\n"
+           "  --json            decode: print the record as one JSON document\n"
+           "  --as-written      encode: the writer's bytes unchanged, without the added\n"
+           "                    \"CreationTimestamp\" of envelope kinds\n"
+           "  FILE              decode: the payload file, at most 256 MiB; encode: the JSON\n"
+           "                    description\n"
+           "  --help, -h        this text\n"
+           "\n"
+           "Records go to stdout; the module's diagnostics, failures and the session lines go\n"
+           "to stderr.\n"
+           "\n"
+           "exit codes:\n"
+           "  0  done\n"
+           "  1  the session or the payload could not be completed\n"
+           "  2  bad command line\n"
+           "  3  the module cannot be loaded, or it does not export GetBaseObject\n"
+           "  4  the module answers IsCompatible with false\n"
+           "  5  the payload file or the scenario folder cannot be read\n"
+           "  6  the kind is not a number, or the module has no reader for it\n";
 }
 
 int Usage(const std::string& problem) {
@@ -34,13 +68,22 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage(std::cout);
+            return host::kExitOk;
+        }
+        // Accepted anywhere: it only changes how much is printed.
+        if (arg == "--quiet" || arg == "-q") {
+            host::Session::SetQuiet(true);
+        } else {
+            args.push_back(arg);
+        }
+    }
     std::string modulePath = host::DefaultModulePath();
     size_t next = 0;
-    if (next < args.size() && (args[next] == "--help" || args[next] == "-h")) {
-        PrintUsage(std::cout);
-        return host::kExitOk;
-    }
     if (next < args.size() && args[next] == "--module") {
         if (next + 1 >= args.size()) return Usage("--module needs a path");
         modulePath = args[next + 1];
@@ -51,8 +94,10 @@ int main(int argc, char** argv) {
     if (command == "demo") {
         std::string scenario;
         while (next < args.size()) {
-            if (args[next] == "--scenario" && next + 1 < args.size() && scenario.empty()) {
+            if (args[next] == "--scenario" && scenario.empty()) {
+                if (next + 1 >= args.size()) return Usage("--scenario needs a folder");
                 scenario = args[next + 1];
+                if (scenario.empty()) return Usage("--scenario needs a folder");
                 next += 2;
             } else {
                 return Usage("unexpected argument '" + args[next] + "' for demo");
@@ -60,23 +105,37 @@ int main(int argc, char** argv) {
         }
         return host::RunDemo(std::cout, modulePath, scenario);
     }
-    if (command == "decode") {
+    if (command == "decode" || command == "encode") {
         std::string kind;
         std::string file;
         bool kindGiven = false;
+        // decode --json, encode --as-written
+        const std::string option = command == "decode" ? "--json" : "--as-written";
+        bool optionGiven = false;
         while (next < args.size()) {
-            if (args[next] == "--kind" && next + 1 < args.size() && !kindGiven) {
+            if (args[next] == "--kind" && next + 1 >= args.size()) {
+                return Usage("--kind needs a kind, a number 0 to 8");
+            }
+            if (args[next] == "--kind" && !kindGiven) {
                 kind = args[next + 1];
                 kindGiven = true;
                 next += 2;
+            } else if (args[next] == option && !optionGiven) {
+                optionGiven = true;
+                ++next;
             } else if (file.empty() && args[next].rfind("--", 0) != 0) {
                 file = args[next++];
             } else {
-                return Usage("unexpected argument '" + args[next] + "' for decode");
+                return Usage("unexpected argument '" + args[next] + "' for " + command);
             }
         }
-        if (!kindGiven) return Usage("decode needs --kind K");
+        if (!kindGiven) return Usage(command + " needs --kind K");
+        if (command == "encode") {
+            if (file.empty()) return Usage("encode needs a JSON description file");
+            return host::RunEncode(modulePath, kind, file, optionGiven);
+        }
         if (file.empty()) return Usage("decode needs a payload file");
+        if (optionGiven) return host::RunDecodeJson(modulePath, kind, file);
         return host::RunDecode(std::cout, modulePath, kind, file);
     }
     return Usage("unknown command '" + command + "'");
