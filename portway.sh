@@ -13,13 +13,16 @@
 #                        debug symbols from a Release build into build-release/package/
 #                        (PORTWAY_RELEASE_BUILD_DIR/package/); lintian must report no error
 #   ./portway.sh tidy    clang-tidy over the module's code (src/, stratum/)
-# PORTWAY_BUILD_DIR chooses the build folder (default: build). With CI set in the environment,
+#   ./portway.sh windows  cross-build for Windows x64 with MinGW-w64 (GoogleTest from Debian's
+#                        sources too) in build-windows/ and run the whole test suite under Wine
+# PORTWAY_BUILD_DIR chooses the build folder (default: build), PORTWAY_JOBS the number of
+# parallel jobs (default: all processors). With CI set in the environment,
 # warnings are errors.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${PORTWAY_BUILD_DIR:-$here/build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${PORTWAY_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev)
 
@@ -195,8 +198,66 @@ memcheck)
             --gtest_filter="$unemulated"
     done
     ;;
+windows)
+    install_missing cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine \
+        googletest nlohmann-json3-dev
+    build=${PORTWAY_WINDOWS_BUILD_DIR:-$here/build-windows}
+    toolchain=$here/cmake/mingw-w64-x86_64.cmake
+    mkdir -p "$build"
+    # Wine's own state lives in the build folder, quiet, and one wine server serves the whole
+    # run: started here and kept (-p), so that the programs of the build and of ctest do not
+    # each start one, and so that none of Wine's services holds ctest's output pipe open.
+    export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineloader=/usr/lib/wine/wine64
+    [ -x "$wineloader" ] || wineloader=$(command -v wine64 || command -v wine)
+    export PORTWAY_WINE=$wineloader
+    # Wine now and then fails to map its shared user data at start ("failed to map the shared
+    # user data") when the address space is randomized; every Wine start goes without it.
+    wine_run() { setarch x86_64 -R "$@"; }
+    mkdir -p "$WINEPREFIX"
+    wine_run wineserver -p </dev/null >/dev/null 2>&1 ||
+        { echo "portway: cannot start a wine server for $WINEPREFIX" >&2; exit 1; }
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wine_run "$wineloader" wineboot -u </dev/null >/dev/null 2>&1 ||
+        { echo "portway: wineboot failed in $WINEPREFIX" >&2; exit 1; }
+    gtest=$build/googletest-install
+    if [ ! -e "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+        echo "portway: cross-building GoogleTest from /usr/src/googletest"
+        cmake -S /usr/src/googletest -B "$build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
+        cmake --build "$build/googletest" -j "$jobs" >/dev/null
+        cmake --install "$build/googletest" >/dev/null
+    fi
+    # nlohmann/json is headers only, so Debian's copy serves the Windows build too; but in a
+    # folder of its own, since its package would put all of /usr/include on the include path.
+    json=$build/nlohmann-json
+    mkdir -p "$json/include" "$json/share/cmake"
+    cp -rT /usr/include/nlohmann "$json/include/nlohmann"
+    cp -rT /usr/share/cmake/nlohmann_json "$json/share/cmake/nlohmann_json"
+    configure_and_build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DGTest_DIR="$gtest/lib/cmake/GTest" \
+        -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null
+    # The Windows package: the DLLs and programs, the headers and the CMake package.
+    (cd "$build" && cpack -G ZIP -B "$build/package" >/dev/null)
+    zip=$(ls "$build"/package/portway-*.zip)
+    listing=$(cmake -E tar tf "$zip")
+    for f in bin/Portway_10_0.dll bin/Stratum_10_0.dll bin/portway-host.exe \
+        include/portway/Portway.h lib/cmake/Portway/PortwayConfig.cmake; do
+        grep -q "/$f\$" <<<"$listing" || { echo "portway: $(basename "$zip") lacks $f" >&2; exit 1; }
+    done
+    # The demo session of the host tool, non-ASCII texts included, as a Windows program.
+    demo=$(wine_run "$wineloader" "$build/bin/portway-host.exe" demo </dev/null 2>&1 | tr -d '\r')
+    for expected in 'Hub M\xc3\xbcnchen' 'K\xc3\xbchlhaus \xf0\x9f\x8f\xad Nord' \
+        'Store2User("jkowalski") = "J\xc3\xbcrgen Kowalski"' 'drained' \
+        'Terminated PWDLL of the CV Abstraction Layer'; do
+        grep -qF -- "$(printf "$expected")" <<<"$demo" ||
+            { echo "portway: the Windows demo lacks '$expected'" >&2; exit 1; }
+    done
+    echo "portway: the Windows build passed its tests under Wine ($(wine_run "$wineloader" --version))"
+    ;;
 *)
-    echo "usage: $0 run [host arguments] | test | sanitize | memcheck | tsan | install-check | tidy" >&2
+    echo "usage: $0 run [host arguments] | test | sanitize | memcheck | tsan | install-check |" \
+        "tidy | windows" >&2
     exit 2
     ;;
 esac

@@ -72,7 +72,13 @@ process loads to reach a data-hub platform. The package holds the module, the
 stand-in platform library, the host tool portway-host, the public headers, a
 CMake package and a pkg-config file.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_GENERATOR DEB)
+# A Debian package on Linux; on Windows a ZIP of bin/ (the DLLs and programs), include/ and the
+# CMake package (cpack -G ZIP).
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Portway developers <dev@portway.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -15,7 +15,7 @@ void SetDebugTraceObserverForTest(DebugTraceObserver observer) {
 }
 
 #if defined(_WIN32)
-BOOL APIENTRY DllMain(HMODULE /*module*/, DWORD reason, LPVOID /*reserved*/)
+extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/)
 #else
 int DllMain(void* /*module*/, uint32_t reason, void* /*reserved*/)
 #endif

@@ -1,11 +1,15 @@
 // The operating system's load notification for the module (DllMain) and the debug trace routine
-// it reports to. On Linux the shared module's load and unload hooks call DllMain.
+// it reports to. On Windows it is the DLL's real entry; on Linux the shared module's load and
+// unload hooks call it.
 #pragma once
 
 #include <cstdint>
 
 #if defined(_WIN32)
 #include <windows.h>
+
+// The DLL's entry, called by the C runtime's start-up code of the DLL (hence C linkage).
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 #else
 // The reasons Windows passes; the same numbers on every platform.
 inline constexpr uint32_t DLL_PROCESS_DETACH = 0;

@@ -1,5 +1,5 @@
-// Compiled only into the shared module: the one export, and the load/unload hooks that stand in
-// for the Windows entry notification.
+// Compiled only into the shared module: the entry point, and on Linux the load/unload hooks that
+// stand in for the Windows entry notification (on Windows DllMain itself is the DLL's entry).
 #include <portway/BaseObject.h>
 
 #include "host/BaseObject.h"

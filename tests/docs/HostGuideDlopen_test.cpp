@@ -1,7 +1,5 @@
 // The host guide's dlopen path, compiled on its own the way the guide says (its blocks in order
 // after the public headers) and linked without the module, then run against the built module.
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +8,8 @@
 #include <vector>
 
 #include <portway/Portway.h>
+
+#include "support/Dlfcn.h"
 
 #include "HostGuideDlopenSnippets.inc"
 

@@ -9,6 +9,8 @@
 
 #include <portway/Portway.h>
 
+#include "support/Dlfcn.h"
+
 #include "HostGuideSnippets.inc"
 
 #include <gmock/gmock.h>

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <cwchar>
 #include <limits>
 #include <ostream>
@@ -21,16 +20,14 @@ using BM::CDateTime;
 constexpr int64_t kSecond = 1000000000;
 constexpr int64_t kUndefined = -1;
 
-// The C library's timegm, as an independent reference for the calendar arithmetic.
-int64_t Timegm(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    return static_cast<int64_t>(timegm(&fields));
+// The standard library's calendar, as an independent reference for the calendar arithmetic
+// that is the same on every platform. A day past the month's end runs on into the next month.
+int64_t ReferenceSeconds(int year, int month, int day, int hour = 0, int minute = 0,
+                         int second = 0) {
+    using namespace std::chrono;
+    const sys_days date = std::chrono::year{year} / static_cast<unsigned>(month) /
+                          std::chrono::day{static_cast<unsigned>(day)};
+    return int64_t{date.time_since_epoch().count()} * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 std::string Narrow(const std::wstring& text) {
@@ -67,16 +64,16 @@ std::ostream& operator<<(std::ostream& out, const ParseCase& c) {
 }
 
 TEST(DateTime, ParsesTheTextFormsUnderScanfRules) {
-    const int64_t leapDay = Timegm(2024, 2, 29, 12, 34, 56) * kSecond;
+    const int64_t leapDay = ReferenceSeconds(2024, 2, 29, 12, 34, 56) * kSecond;
     const ParseCase cases[] = {
         {L"2024-02-29T12:34:56.1234567Z", leapDay + 123456700, nullptr},
         {L"\"2024-02-29T12:34:56.1234567Z\"", leapDay + 123456700, L"2024-02-29T12:34:56.1234567Z"},
         {L"1970-01-01T00:00:00.0000000Z", 0, nullptr},
         {L"2262-04-11T23:47:16.8547758Z", 9223372036854775800, nullptr},
-        // timegm's normalisation of a day past the month's end
-        {L"2023-04-31T00:00:00.0000000Z", Timegm(2023, 5, 1) * kSecond,
+        // a day past the month's end runs on into the next month
+        {L"2023-04-31T00:00:00.0000000Z", ReferenceSeconds(2023, 5, 1) * kSecond,
          L"2023-05-01T00:00:00.0000000Z"},
-        {L"2023-02-31T00:00:00.0000000Z", Timegm(2023, 3, 3) * kSecond,
+        {L"2023-02-31T00:00:00.0000000Z", ReferenceSeconds(2023, 3, 3) * kSecond,
          L"2023-03-03T00:00:00.0000000Z"},
         // the trailing "Z" and the closing quote are never compared
         {L"2024-02-29T12:34:56.1234567X", leapDay + 123456700, L"2024-02-29T12:34:56.1234567Z"},
@@ -162,8 +159,8 @@ TEST(DateTime, PrintsTruncatedToHundredNanoseconds) {
         {999, L"1970-01-01T00:00:00.0000009Z"},
         {99, L"1970-01-01T00:00:00.0000000Z"},
         {kSecond - 1, L"1970-01-01T00:00:00.9999999Z"},
-        {Timegm(2000, 2, 29, 23, 59, 59) * kSecond + 100, L"2000-02-29T23:59:59.0000001Z"},
-        {Timegm(2100, 3, 1) * kSecond, L"2100-03-01T00:00:00.0000000Z"},
+        {ReferenceSeconds(2000, 2, 29, 23, 59, 59) * kSecond + 100, L"2000-02-29T23:59:59.0000001Z"},
+        {ReferenceSeconds(2100, 3, 1) * kSecond, L"2100-03-01T00:00:00.0000000Z"},
         {std::numeric_limits<int64_t>::max(), L"2262-04-11T23:47:16.8547758Z"},
         // every undefined value prints as the epoch, not only -1
         {kUndefined, L"1970-01-01T00:00:00.0000000Z"},
@@ -184,9 +181,9 @@ TEST(DateTime, SetComponentsChecksRangesAndFit) {
         int64_t expected;
     } cases[] = {
         {1970, 1, 1, 0, 0, 0, 0, 0},
-        {2024, 2, 29, 12, 34, 56, 123456789, Timegm(2024, 2, 29, 12, 34, 56) * kSecond + 123456789},
-        {2023, 2, 29, 0, 0, 0, 0, Timegm(2023, 3, 1) * kSecond},
-        {2024, 12, 31, 23, 59, 59, 1000000000, Timegm(2025, 1, 1) * kSecond},  // inclusive bound
+        {2024, 2, 29, 12, 34, 56, 123456789, ReferenceSeconds(2024, 2, 29, 12, 34, 56) * kSecond + 123456789},
+        {2023, 2, 29, 0, 0, 0, 0, ReferenceSeconds(2023, 3, 1) * kSecond},
+        {2024, 12, 31, 23, 59, 59, 1000000000, ReferenceSeconds(2025, 1, 1) * kSecond},  // inclusive bound
         {2024, 12, 31, 23, 59, 59, 1000000001, kUndefined},
         {2262, 4, 11, 23, 47, 16, 854775807, std::numeric_limits<int64_t>::max()},
         {2262, 4, 11, 23, 47, 16, 854775808, kUndefined},
@@ -214,34 +211,36 @@ TEST(DateTime, SetComponentsChecksRangesAndFit) {
     }
 }
 
-TEST(DateTime, CalendarAgreesWithTheCLibrary) {
+TEST(DateTime, CalendarAgreesWithTheStandardLibrary) {
     // Every day of every month in the accepted years, days 29 to 31 included where the month is
-    // shorter (timegm runs them on into the next month).
+    // shorter (they run on into the next month).
     for (int year = 1970; year <= 2845; ++year) {
         for (unsigned month = 1; month <= 12; ++month) {
             for (unsigned day = 1; day <= 31; ++day) {
                 const int64_t days = BM::Calendar::DaysFromCivil(year, month, day);
                 ASSERT_EQ(days * 86400,
-                          Timegm(year, static_cast<int>(month), static_cast<int>(day)))
+                          ReferenceSeconds(year, static_cast<int>(month), static_cast<int>(day)))
                     << year << '-' << month << '-' << day;
             }
         }
     }
-    // Breakdown of random instants, before 1970 as well, against gmtime_r.
+    // Breakdown of random instants, before 1970 as well, against the standard calendar.
     std::mt19937_64 random(1601);
     for (int i = 0; i < 100000; ++i) {
         const int64_t seconds =
             static_cast<int64_t>(random() % 60000000000) - (i % 4 == 0 ? 30000000000 : 0);
-        const std::time_t time = static_cast<std::time_t>(seconds);
-        std::tm fields{};
-        ASSERT_NE(gmtime_r(&time, &fields), nullptr);
+        using namespace std::chrono;
+        const sys_seconds instant{std::chrono::seconds{seconds}};
+        const sys_days date = floor<days>(instant);
+        const year_month_day fields{date};
+        const hh_mm_ss<std::chrono::seconds> time{instant - date};
         const BM::Calendar::CivilTime civil = BM::Calendar::CivilFromSeconds(seconds);
-        ASSERT_EQ(civil.year, fields.tm_year + 1900) << seconds;
-        ASSERT_EQ(civil.month, static_cast<unsigned>(fields.tm_mon + 1)) << seconds;
-        ASSERT_EQ(civil.day, static_cast<unsigned>(fields.tm_mday)) << seconds;
-        ASSERT_EQ(civil.hour, static_cast<unsigned>(fields.tm_hour)) << seconds;
-        ASSERT_EQ(civil.minute, static_cast<unsigned>(fields.tm_min)) << seconds;
-        ASSERT_EQ(civil.second, static_cast<unsigned>(fields.tm_sec)) << seconds;
+        ASSERT_EQ(civil.year, int{fields.year()}) << seconds;
+        ASSERT_EQ(civil.month, unsigned{fields.month()}) << seconds;
+        ASSERT_EQ(civil.day, unsigned{fields.day()}) << seconds;
+        ASSERT_EQ(civil.hour, static_cast<unsigned>(time.hours().count())) << seconds;
+        ASSERT_EQ(civil.minute, static_cast<unsigned>(time.minutes().count())) << seconds;
+        ASSERT_EQ(civil.second, static_cast<unsigned>(time.seconds().count())) << seconds;
         ASSERT_EQ(BM::Calendar::SecondsFromCivil(civil), seconds);
     }
 }

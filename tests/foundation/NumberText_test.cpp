@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cfenv>
 #include <cfloat>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -22,8 +26,8 @@ namespace {
 using BM::Number::FormatFixed;
 using BM::Number::kFixedBufferSize;
 
-// What the C library says about a text: the value's bits, whether errno was ERANGE, and how
-// many bytes it took.
+// What a conversion says about a text: the value's bits, whether it was a range error (errno
+// ERANGE), and how many bytes it took.
 template <typename T>
 struct Outcome {
     T value;
@@ -40,22 +44,106 @@ bool SameBits(T a, T b) {
     }
 }
 
+// The C library's strtoll and strtoull: the same on every C runtime for these texts.
 template <typename T>
 Outcome<T> ByCLibrary(const std::string& text) {
     char* end = nullptr;
     errno = 0;
     T value{};
-    if constexpr (std::is_same_v<T, double>) {
-        value = std::strtod(text.c_str(), &end);
-    } else if constexpr (std::is_same_v<T, float>) {
-        value = std::strtof(text.c_str(), &end);
-    } else if constexpr (std::is_same_v<T, int64_t>) {
+    if constexpr (std::is_same_v<T, int64_t>) {
         value = std::strtoll(text.c_str(), &end, 10);
     } else {
         value = std::strtoull(text.c_str(), &end, 10);
     }
     const bool rangeError = errno == ERANGE;
     return {value, rangeError, static_cast<size_t>(end - text.c_str())};
+}
+
+// A number text as its significant digits (bits for a hexadecimal text) and the exponent of the
+// last one, so that two texts of one value compare equal.
+struct Significant {
+    std::string digits;
+    int64_t exponent = 0;
+    bool operator==(const Significant&) const = default;
+};
+
+Significant SignificantOf(const char* p, const char* end, bool hex) {
+    Significant s;
+    int64_t scale = 0;
+    bool fraction = false;
+    for (; p != end; ++p) {
+        if (*p == '.') {
+            fraction = true;
+        } else if (hex && std::isxdigit(static_cast<unsigned char>(*p))) {
+            const int nibble = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0'
+                                                                            : (*p | 0x20) - 'a' + 10;
+            for (int bit = 3; bit >= 0; --bit) s.digits += static_cast<char>('0' + (nibble >> bit & 1));
+            if (fraction) scale -= 4;
+        } else if (!hex && std::isdigit(static_cast<unsigned char>(*p))) {
+            s.digits += *p;
+            if (fraction) --scale;
+        } else {
+            break;
+        }
+    }
+    int64_t exponent = 0;
+    if (p != end && (*p | 0x20) == (hex ? 'p' : 'e')) {
+        ++p;
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+')) ++p;
+        for (; p != end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+            exponent = std::min<int64_t>(exponent * 10 + (*p - '0'), int64_t{1} << 40);
+        }
+        if (negative) exponent = -exponent;
+    }
+    s.exponent = exponent + scale;
+    while (!s.digits.empty() && s.digits.back() == '0') {
+        s.digits.pop_back();
+        ++s.exponent;
+    }
+    s.digits.erase(0, s.digits.find_first_not_of('0'));
+    return s;
+}
+
+// The standard library's conversion, the same on every platform, under strtod's grammar (white
+// space, a sign, "0x" before a hexadecimal number) and its range errors: a result out of range,
+// or below the smallest normal value and not exact.
+template <typename T>
+Outcome<T> ByReference(const std::string& text) {
+    const char* const begin = text.c_str();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const auto isHexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const bool hex = p[0] == '0' && (p[1] | 0x20) == 'x' &&
+                     (isHexDigit(p[2]) || (p[2] == '.' && isHexDigit(p[3])));
+    if (hex) p += 2;
+    T value{};
+    const std::chars_format format = hex ? std::chars_format::hex : std::chars_format::general;
+    const auto [last, error] =
+        *p == '-' ? std::from_chars_result{p, std::errc::invalid_argument}
+                  : std::from_chars(p, end, value, format);
+    if (error == std::errc::invalid_argument) return {T{}, false, 0};
+    bool rangeError = false;
+    const Significant significant = SignificantOf(p, last, hex);
+    if (error == std::errc::result_out_of_range) {
+        // strtod's HUGE_VAL for an overflow, zero for an underflow
+        const bool overflow =
+            significant.exponent + static_cast<int64_t>(significant.digits.size()) > 0;
+        value = overflow ? std::numeric_limits<T>::infinity() : T{0};
+        rangeError = true;
+    } else if (std::fpclassify(value) == FP_SUBNORMAL) {
+        char exact[1200];
+        const auto written =
+            hex ? std::to_chars(exact, std::end(exact), static_cast<double>(value),
+                                std::chars_format::hex)
+                : std::to_chars(exact, std::end(exact), static_cast<double>(value),
+                                std::chars_format::scientific, 1100);
+        rangeError = !(SignificantOf(exact, written.ptr, hex) == significant);
+    }
+    return {negative ? -value : value, rangeError, static_cast<size_t>(last - begin)};
 }
 
 template <typename T>
@@ -85,9 +173,15 @@ template <typename T>
 class Agreement {
 public:
     explicit Agreement(const char* kind) : kind_(kind) {}
-    ~Agreement() { EXPECT_EQ(mismatches_, 0) << kind_ << " texts disagreeing with the C library"; }
+    ~Agreement() { EXPECT_EQ(mismatches_, 0) << kind_ << " texts disagreeing with the reference"; }
 
-    void Check(const std::string& text) { CheckAgainst(text, ByCLibrary<T>(text)); }
+    void Check(const std::string& text) {
+        if constexpr (std::is_floating_point_v<T>) {
+            CheckAgainst(text, ByReference<T>(text));
+        } else {
+            CheckAgainst(text, ByCLibrary<T>(text));
+        }
+    }
 
     void CheckAgainst(const std::string& text, const Outcome<T>& expected) {
         const Outcome<T> actual = ByModule<T>(text);
@@ -123,7 +217,15 @@ private:
     int mismatches_ = 0;
 };
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// MinGW's printf is the C99 one of its own runtime (long double included), hence gnu_printf.
+#if defined(__MINGW32__)
+#define PORTWAY_TEST_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
+#elif defined(__GNUC__)
+#define PORTWAY_TEST_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define PORTWAY_TEST_PRINTF(f, a)
+#endif
+std::string Printf(const char* format, ...) PORTWAY_TEST_PRINTF(1, 2);
 std::string Printf(const char* format, ...) {
     std::vector<char> buffer(1600);
     va_list args;
@@ -138,7 +240,15 @@ std::string Fixed(double value, int precision) {
     return std::string(out, FormatFixed(value, precision, out));
 }
 
-TEST(NumberTextFormatFixed, MatchesPrintfOnEdgeValues) {
+// printf's "%.*f", from the standard library's conversion: C runtimes spell a NaN differently.
+std::string ReferenceFixed(double value, int precision) {
+    char out[1600];
+    const auto written =
+        std::to_chars(out, std::end(out), value, std::chars_format::fixed, precision);
+    return std::string(out, written.ptr);
+}
+
+TEST(NumberTextFormatFixed, MatchesTheFixedFormOnEdgeValues) {
     const double values[] = {0.0,
                              -0.0,
                              1.5,
@@ -167,7 +277,7 @@ TEST(NumberTextFormatFixed, MatchesPrintfOnEdgeValues) {
     for (const double value : values) {
         for (const int precision : {0, 1, 6, 17, 40}) {
             SCOPED_TRACE(Printf("%a precision %d", value, precision));
-            EXPECT_EQ(Fixed(value, precision), Printf("%.*f", precision, value));
+            EXPECT_EQ(Fixed(value, precision), ReferenceFixed(value, precision));
         }
     }
     EXPECT_EQ(Fixed(-0.0, 6), "-0.000000");
@@ -177,7 +287,7 @@ TEST(NumberTextFormatFixed, MatchesPrintfOnEdgeValues) {
     EXPECT_EQ(Fixed(2.5, -1), "2.500000");  // negative precision: the default six
 }
 
-TEST(NumberTextFormatFixed, MatchesPrintfOnRandomBitPatterns) {
+TEST(NumberTextFormatFixed, MatchesTheFixedFormOnRandomBitPatterns) {
     std::mt19937_64 random(20240229);
     int mismatches = 0;
     for (int i = 0; i < 200000; ++i) {
@@ -187,9 +297,9 @@ TEST(NumberTextFormatFixed, MatchesPrintfOnRandomBitPatterns) {
         if (i % 4 == 2) bits &= 0x800fffffffffffff;  // subnormals
         const double value = std::bit_cast<double>(bits);
         const int precision = i % 8 == 0 ? static_cast<int>(random() % 30) : 6;
-        const std::string expected = Printf("%.*f", precision, value);
+        const std::string expected = ReferenceFixed(value, precision);
         if (Fixed(value, precision) != expected && ++mismatches <= 10) {
-            ADD_FAILURE() << Printf("%a", value) << " precision " << precision << ": printf "
+            ADD_FAILURE() << Printf("%a", value) << " precision " << precision << ": expected "
                           << expected << ", module " << Fixed(value, precision);
         }
     }
@@ -205,52 +315,192 @@ TEST(NumberTextFormatInteger, WritesDecimalDigits) {
     EXPECT_EQ(std::string(out, BM::Number::FormatUInt64(UINT64_MAX, out)), "18446744073709551615");
 }
 
-const char* const kFloatingEdgeTexts[] = {
-    // plain decimal forms and what stops them
-    "0", "-0", "+0", "1.5", "  \t\n\v\f\r-2.25", ".5", "5.", ".", "-.", "+", "-", "", "e5", "1e",
-    "1e+", "1e-", "1e+5", "1E-5", "5.e3", ".5e-3", "00.00e5", "-.0e-0", "1.5e3x", "12abc",
-    " \x85\x31", "\xa0\x31", "1,5", "0.000", "00000000000000000000000000000001.5",
-    "1.0000000000000000000000000000000000000000001", "123456789012345678901234567890", "0.1", "0.2",
-    "0.3",
-    // round-to-nearest-even ties
-    "9007199254740993", "9007199254740995", "16777217", "16777219", "1.00000011920928955078125",
-    "1.000000059604644775390625", "1.0000000596046447753906250000000001",
-    // overflow and the largest values
-    "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308", "1e309", "-1e309",
-    "3.4028234663852886e38", "3.4028235677973366e38", "3.4028236e38", "1e39",
-    "1e99999999999999999999", "0e99999999999999999999", "0.0000000001e99999999999999999",
-    // underflow: subnormals, inexact and exact, and the smallest normal
-    "2.2250738585072014e-308", "2.2250738585072011e-308", "2.2250738585072012e-308",
-    "2.2250738585072013e-308", "4.9406564584124654e-324", "2.4703282292062328e-324",
-    "2.4703282292062327e-324", "7.4109846876186982e-324", "1e-310", "-1e-310", "1e-320", "1e-400",
-    "-1e-400", "1e-99999999999999999999",
-    ("4.940656458412465441765687928682213723650598026143247644255856825006755072702087518652998"
-     "3639474016564784873245e-324"),
-    "1.17549435e-38", "1.1754942e-38", "1.17549421e-38", "1.4e-45", "1.4012984643e-45", "7e-46",
-    "7.006492321624085354618647916449580656401309709382578858785341419448955413429303e-46", "1e-46",
-    "1.5e-45",
-    // hexadecimal floats
-    "0x1p0", "0X1P0", "0x1.8", "0x.8", "0x1.", "0x", "0X", "0xg", "0x.", "0x.p1", "0x1p", "0x1p+",
-    "0x1p-", "0x1P+3", "-0x1.fffffffffffffp1023", "0x1.fffffffffffff8p1023", "0x1p1024",
-    "0x1p-1022", "0x1p-1074", "0x1p-1075", "0x1.8p-1075", "0x1.0000000000001p-1075", "0x3p-1076",
-    "0x0.fffffffffffff8p-1022", "0x0.fffffffffffffcp-1022", "0x0.fffffffffffffbp-1022",
-    "0x0.fffffffffffff7p-1022", "0x1.fffffep127", "0x1.ffffffp127", "0x1p-126", "0x1p-149",
-    "0x1p-150", "0x1.000002p-150", "0x0.ffffffp-126", "0x0.fffffep-126", "0x0.ffffff8p-126",
-    "0x0.ffffff7p-126", "0x123456789abcdef0123456789p-50", "0x10000000000000000000000000001p-100",
-    "0x0000000000000000000000001.8p0", "0x0.0000000000000000000000001p0",
-    "0x1p99999999999999999999", "0x1p-99999999999999999999", "0x1.8e3", "0xAbCp-2",
-    // infinities and NaNs
-    "inf", "INF", "-inf", "+Inf", "infinity", "INFINITY", "-InFiNiTy", "infinit", "infx", "in",
-    "nan", "NAN", "-nan", "+NaN", "nan()", "nan(123)", "nan(0x7)", "nan(0X7ffffffffffff)",
-    "nan(077)", "nan(08)", "nan(abc)", "nan(_)", "nan(1_2)", "nan(0x)", "nan(", "nan(12",
-    "nan(1 2)", "-nan(5)", "na", "nanx"};
+// What strtod and strtof of a C99 C library give for each text, written out because C runtimes
+// differ on a few of them (the sign of "-.", a range error for an inexact subnormal, the bits of
+// a NaN with a payload): double bits, range error, bytes taken, then the same for float.
+struct FloatingEdge {
+    const char* text;
+    uint64_t doubleBits;
+    bool doubleRange;
+    size_t doubleConsumed;
+    uint32_t floatBits;
+    bool floatRange;
+    size_t floatConsumed;
+};
 
-TEST(NumberTextParseFloating, AgreesWithCLibraryOnEdgeTexts) {
+const FloatingEdge kFloatingEdgeTexts[] = {
+    // plain decimal forms and what stops them
+    {"0", 0x0000000000000000, false, 1, 0x00000000, false, 1},
+    {"-0", 0x8000000000000000, false, 2, 0x80000000, false, 2},
+    {"+0", 0x0000000000000000, false, 2, 0x00000000, false, 2},
+    {"1.5", 0x3ff8000000000000, false, 3, 0x3fc00000, false, 3},
+    {"  \t\n\v\f\r-2.25", 0xc002000000000000, false, 12, 0xc0100000, false, 12},
+    {".5", 0x3fe0000000000000, false, 2, 0x3f000000, false, 2},
+    {"5.", 0x4014000000000000, false, 2, 0x40a00000, false, 2},
+    {".", 0x0000000000000000, false, 0, 0x00000000, false, 0},
+    {"-.", 0x0000000000000000, false, 0, 0x00000000, false, 0},
+    {"+", 0x0000000000000000, false, 0, 0x00000000, false, 0},
+    {"-", 0x0000000000000000, false, 0, 0x00000000, false, 0},
+    {"", 0x0000000000000000, false, 0, 0x00000000, false, 0},
+    {"e5", 0x0000000000000000, false, 0, 0x00000000, false, 0},
+    {"1e", 0x3ff0000000000000, false, 1, 0x3f800000, false, 1},
+    {"1e+", 0x3ff0000000000000, false, 1, 0x3f800000, false, 1},
+    {"1e-", 0x3ff0000000000000, false, 1, 0x3f800000, false, 1},
+    {"1e+5", 0x40f86a0000000000, false, 4, 0x47c35000, false, 4},
+    {"1E-5", 0x3ee4f8b588e368f1, false, 4, 0x3727c5ac, false, 4},
+    {"5.e3", 0x40b3880000000000, false, 4, 0x459c4000, false, 4},
+    {".5e-3", 0x3f40624dd2f1a9fc, false, 5, 0x3a03126f, false, 5},
+    {"00.00e5", 0x0000000000000000, false, 7, 0x00000000, false, 7},
+    {"-.0e-0", 0x8000000000000000, false, 6, 0x80000000, false, 6},
+    {"1.5e3x", 0x4097700000000000, false, 5, 0x44bb8000, false, 5},
+    {"12abc", 0x4028000000000000, false, 2, 0x41400000, false, 2},
+    {" \x85\x31", 0x0000000000000000, false, 0, 0x00000000, false, 0},
+    {"\xa0\x31", 0x0000000000000000, false, 0, 0x00000000, false, 0},
+    {"1,5", 0x3ff0000000000000, false, 1, 0x3f800000, false, 1},
+    {"0.000", 0x0000000000000000, false, 5, 0x00000000, false, 5},
+    {"00000000000000000000000000000001.5", 0x3ff8000000000000, false, 34, 0x3fc00000, false, 34},
+    {"1.0000000000000000000000000000000000000000001",
+     0x3ff0000000000000, false, 45, 0x3f800000, false, 45},
+    {"123456789012345678901234567890", 0x45f8ee90ff6c373e, false, 30, 0x6fc77488, false, 30},
+    {"0.1", 0x3fb999999999999a, false, 3, 0x3dcccccd, false, 3},
+    {"0.2", 0x3fc999999999999a, false, 3, 0x3e4ccccd, false, 3},
+    {"0.3", 0x3fd3333333333333, false, 3, 0x3e99999a, false, 3},
+    // round-to-nearest-even ties
+    {"9007199254740993", 0x4340000000000000, false, 16, 0x5a000000, false, 16},
+    {"9007199254740995", 0x4340000000000002, false, 16, 0x5a000000, false, 16},
+    {"16777217", 0x4170000010000000, false, 8, 0x4b800000, false, 8},
+    {"16777219", 0x4170000030000000, false, 8, 0x4b800002, false, 8},
+    {"1.00000011920928955078125", 0x3ff0000020000000, false, 25, 0x3f800001, false, 25},
+    {"1.000000059604644775390625", 0x3ff0000010000000, false, 26, 0x3f800000, false, 26},
+    {"1.0000000596046447753906250000000001", 0x3ff0000010000000, false, 36, 0x3f800001, false, 36},
+    // overflow and the largest values
+    {"1.7976931348623157e308", 0x7fefffffffffffff, false, 22, 0x7f800000, true, 22},
+    {"1.7976931348623158e308", 0x7fefffffffffffff, false, 22, 0x7f800000, true, 22},
+    {"1.7976931348623159e308", 0x7ff0000000000000, true, 22, 0x7f800000, true, 22},
+    {"1e309", 0x7ff0000000000000, true, 5, 0x7f800000, true, 5},
+    {"-1e309", 0xfff0000000000000, true, 6, 0xff800000, true, 6},
+    {"3.4028234663852886e38", 0x47efffffe0000000, false, 21, 0x7f7fffff, false, 21},
+    {"3.4028235677973366e38", 0x47effffff0000000, false, 21, 0x7f7fffff, false, 21},
+    {"3.4028236e38", 0x47effffff514a7bc, false, 12, 0x7f800000, true, 12},
+    {"1e39", 0x48078287f49c4a1d, false, 4, 0x7f800000, true, 4},
+    {"1e99999999999999999999", 0x7ff0000000000000, true, 22, 0x7f800000, true, 22},
+    {"0e99999999999999999999", 0x0000000000000000, false, 22, 0x00000000, false, 22},
+    {"0.0000000001e99999999999999999", 0x7ff0000000000000, true, 30, 0x7f800000, true, 30},
+    // underflow: subnormals, inexact and exact, and the smallest normal
+    {"2.2250738585072014e-308", 0x0010000000000000, false, 23, 0x00000000, true, 23},
+    {"2.2250738585072011e-308", 0x000fffffffffffff, true, 23, 0x00000000, true, 23},
+    {"2.2250738585072012e-308", 0x0010000000000000, true, 23, 0x00000000, true, 23},
+    {"2.2250738585072013e-308", 0x0010000000000000, false, 23, 0x00000000, true, 23},
+    {"4.9406564584124654e-324", 0x0000000000000001, true, 23, 0x00000000, true, 23},
+    {"2.4703282292062328e-324", 0x0000000000000001, true, 23, 0x00000000, true, 23},
+    {"2.4703282292062327e-324", 0x0000000000000000, true, 23, 0x00000000, true, 23},
+    {"7.4109846876186982e-324", 0x0000000000000002, true, 23, 0x00000000, true, 23},
+    {"1e-310", 0x000012688b70e62b, true, 6, 0x00000000, true, 6},
+    {"-1e-310", 0x800012688b70e62b, true, 7, 0x80000000, true, 7},
+    {"1e-320", 0x00000000000007e8, true, 6, 0x00000000, true, 6},
+    {"1e-400", 0x0000000000000000, true, 6, 0x00000000, true, 6},
+    {"-1e-400", 0x8000000000000000, true, 7, 0x80000000, true, 7},
+    {"1e-99999999999999999999", 0x0000000000000000, true, 23, 0x00000000, true, 23},
+    {"4.940656458412465441765687928682213723650598026143247644255856825006755072702087518652998"
+     "3639474016564784873245e-324",
+     0x0000000000000001, true, 116, 0x00000000, true, 116},
+    {"1.17549435e-38", 0x380fffffff9fdba8, false, 14, 0x00800000, false, 14},
+    {"1.1754942e-38", 0x380fffffbb1dd6a1, false, 13, 0x007fffff, true, 13},
+    {"1.17549421e-38", 0x380fffffbfaf0a2a, false, 14, 0x007fffff, true, 14},
+    {"1.4e-45", 0x369ff868bf4d956a, false, 7, 0x00000001, true, 7},
+    {"1.4012984643e-45", 0x369ffffffffd90e2, false, 16, 0x00000001, true, 16},
+    {"7e-46", 0x368ff868bf4d956a, false, 5, 0x00000000, true, 5},
+    {"7.006492321624085354618647916449580656401309709382578858785341419448955413429303e-46",
+     0x3690000000000000, false, 84, 0x00000000, true, 84},
+    {"1e-46", 0x366244ce242c5561, false, 5, 0x00000000, true, 5},
+    {"1.5e-45", 0x36a1208141e9900b, false, 7, 0x00000001, true, 7},
+    // hexadecimal floats
+    {"0x1p0", 0x3ff0000000000000, false, 5, 0x3f800000, false, 5},
+    {"0X1P0", 0x3ff0000000000000, false, 5, 0x3f800000, false, 5},
+    {"0x1.8", 0x3ff8000000000000, false, 5, 0x3fc00000, false, 5},
+    {"0x.8", 0x3fe0000000000000, false, 4, 0x3f000000, false, 4},
+    {"0x1.", 0x3ff0000000000000, false, 4, 0x3f800000, false, 4},
+    {"0x", 0x0000000000000000, false, 1, 0x00000000, false, 1},
+    {"0X", 0x0000000000000000, false, 1, 0x00000000, false, 1},
+    {"0xg", 0x0000000000000000, false, 1, 0x00000000, false, 1},
+    {"0x.", 0x0000000000000000, false, 1, 0x00000000, false, 1},
+    {"0x.p1", 0x0000000000000000, false, 1, 0x00000000, false, 1},
+    {"0x1p", 0x3ff0000000000000, false, 3, 0x3f800000, false, 3},
+    {"0x1p+", 0x3ff0000000000000, false, 3, 0x3f800000, false, 3},
+    {"0x1p-", 0x3ff0000000000000, false, 3, 0x3f800000, false, 3},
+    {"0x1P+3", 0x4020000000000000, false, 6, 0x41000000, false, 6},
+    {"-0x1.fffffffffffffp1023", 0xffefffffffffffff, false, 23, 0xff800000, true, 23},
+    {"0x1.fffffffffffff8p1023", 0x7ff0000000000000, true, 23, 0x7f800000, true, 23},
+    {"0x1p1024", 0x7ff0000000000000, true, 8, 0x7f800000, true, 8},
+    {"0x1p-1022", 0x0010000000000000, false, 9, 0x00000000, true, 9},
+    {"0x1p-1074", 0x0000000000000001, false, 9, 0x00000000, true, 9},
+    {"0x1p-1075", 0x0000000000000000, true, 9, 0x00000000, true, 9},
+    {"0x1.8p-1075", 0x0000000000000001, true, 11, 0x00000000, true, 11},
+    {"0x1.0000000000001p-1075", 0x0000000000000001, true, 23, 0x00000000, true, 23},
+    {"0x3p-1076", 0x0000000000000001, true, 9, 0x00000000, true, 9},
+    {"0x0.fffffffffffff8p-1022", 0x0010000000000000, true, 24, 0x00000000, true, 24},
+    {"0x0.fffffffffffffcp-1022", 0x0010000000000000, false, 24, 0x00000000, true, 24},
+    {"0x0.fffffffffffffbp-1022", 0x0010000000000000, true, 24, 0x00000000, true, 24},
+    {"0x0.fffffffffffff7p-1022", 0x000fffffffffffff, true, 24, 0x00000000, true, 24},
+    {"0x1.fffffep127", 0x47efffffe0000000, false, 14, 0x7f7fffff, false, 14},
+    {"0x1.ffffffp127", 0x47effffff0000000, false, 14, 0x7f800000, true, 14},
+    {"0x1p-126", 0x3810000000000000, false, 8, 0x00800000, false, 8},
+    {"0x1p-149", 0x36a0000000000000, false, 8, 0x00000001, false, 8},
+    {"0x1p-150", 0x3690000000000000, false, 8, 0x00000000, true, 8},
+    {"0x1.000002p-150", 0x3690000020000000, false, 15, 0x00000001, true, 15},
+    {"0x0.ffffffp-126", 0x380fffffe0000000, false, 15, 0x00800000, true, 15},
+    {"0x0.fffffep-126", 0x380fffffc0000000, false, 15, 0x007fffff, false, 15},
+    {"0x0.ffffff8p-126", 0x380ffffff0000000, false, 16, 0x00800000, false, 16},
+    {"0x0.ffffff7p-126", 0x380fffffee000000, false, 16, 0x00800000, true, 16},
+    {"0x123456789abcdef0123456789p-50", 0x42d23456789abcdf, false, 31, 0x5691a2b4, false, 31},
+    {"0x10000000000000000000000000001p-100", 0x40b0000000000000, false, 36, 0x45800000, false, 36},
+    {"0x0000000000000000000000001.8p0", 0x3ff8000000000000, false, 31, 0x3fc00000, false, 31},
+    {"0x0.0000000000000000000000001p0", 0x39b0000000000000, false, 31, 0x0d800000, false, 31},
+    {"0x1p99999999999999999999", 0x7ff0000000000000, true, 24, 0x7f800000, true, 24},
+    {"0x1p-99999999999999999999", 0x0000000000000000, true, 25, 0x00000000, true, 25},
+    {"0x1.8e3", 0x3ff8e30000000000, false, 7, 0x3fc71800, false, 7},
+    {"0xAbCp-2", 0x4085780000000000, false, 8, 0x442bc000, false, 8},
+    // infinities and NaNs
+    {"inf", 0x7ff0000000000000, false, 3, 0x7f800000, false, 3},
+    {"INF", 0x7ff0000000000000, false, 3, 0x7f800000, false, 3},
+    {"-inf", 0xfff0000000000000, false, 4, 0xff800000, false, 4},
+    {"+Inf", 0x7ff0000000000000, false, 4, 0x7f800000, false, 4},
+    {"infinity", 0x7ff0000000000000, false, 8, 0x7f800000, false, 8},
+    {"INFINITY", 0x7ff0000000000000, false, 8, 0x7f800000, false, 8},
+    {"-InFiNiTy", 0xfff0000000000000, false, 9, 0xff800000, false, 9},
+    {"infinit", 0x7ff0000000000000, false, 3, 0x7f800000, false, 3},
+    {"infx", 0x7ff0000000000000, false, 3, 0x7f800000, false, 3},
+    {"in", 0x0000000000000000, false, 0, 0x00000000, false, 0},
+    {"nan", 0x7ff8000000000000, false, 3, 0x7fc00000, false, 3},
+    {"NAN", 0x7ff8000000000000, false, 3, 0x7fc00000, false, 3},
+    {"-nan", 0xfff8000000000000, false, 4, 0xffc00000, false, 4},
+    {"+NaN", 0x7ff8000000000000, false, 4, 0x7fc00000, false, 4},
+    {"nan()", 0x7ff8000000000000, false, 5, 0x7fc00000, false, 5},
+    {"nan(123)", 0x7ff800000000007b, false, 8, 0x7fc0007b, false, 8},
+    {"nan(0x7)", 0x7ff8000000000007, false, 8, 0x7fc00007, false, 8},
+    {"nan(0X7ffffffffffff)", 0x7fffffffffffffff, false, 20, 0x7fffffff, false, 20},
+    {"nan(077)", 0x7ff800000000003f, false, 8, 0x7fc0003f, false, 8},
+    {"nan(08)", 0x7ff8000000000000, false, 7, 0x7fc00000, false, 7},
+    {"nan(abc)", 0x7ff8000000000000, false, 8, 0x7fc00000, false, 8},
+    {"nan(_)", 0x7ff8000000000000, false, 6, 0x7fc00000, false, 6},
+    {"nan(1_2)", 0x7ff8000000000000, false, 8, 0x7fc00000, false, 8},
+    {"nan(0x)", 0x7ff8000000000000, false, 7, 0x7fc00000, false, 7},
+    {"nan(", 0x7ff8000000000000, false, 3, 0x7fc00000, false, 3},
+    {"nan(12", 0x7ff8000000000000, false, 3, 0x7fc00000, false, 3},
+    {"nan(1 2)", 0x7ff8000000000000, false, 3, 0x7fc00000, false, 3},
+    {"-nan(5)", 0xfff8000000000005, false, 7, 0xffc00005, false, 7},
+    {"na", 0x0000000000000000, false, 0, 0x00000000, false, 0},
+    {"nanx", 0x7ff8000000000000, false, 3, 0x7fc00000, false, 3},
+};
+
+TEST(NumberTextParseFloating, AgreesWithTheCLibraryResultsOnEdgeTexts) {
     Agreement<double> doubles("strtod");
     Agreement<float> floats("strtof");
-    for (const char* text : kFloatingEdgeTexts) {
-        doubles.Check(text);
-        floats.Check(text);
+    for (const FloatingEdge& c : kFloatingEdgeTexts) {
+        doubles.CheckAgainst(c.text, {std::bit_cast<double>(c.doubleBits), c.doubleRange,
+                                      c.doubleConsumed});
+        floats.CheckAgainst(c.text, {std::bit_cast<float>(c.floatBits), c.floatRange,
+                                     c.floatConsumed});
     }
 }
 
@@ -296,7 +546,7 @@ TEST(NumberTextParseFloating, ReadsAnOverlongNanPayloadWithoutRangeError) {
     floats.CheckAgainst(text, {std::bit_cast<float>(uint32_t{0x7fffffff}), false, 30});
 }
 
-TEST(NumberTextParseFloating, AgreesWithCLibraryOnRandomTexts) {
+TEST(NumberTextParseFloating, AgreesWithTheReferenceOnRandomTexts) {
     std::mt19937_64 random(4122);
     Agreement<double> doubles("strtod");
     Agreement<float> floats("strtof");
@@ -330,7 +580,7 @@ TEST(NumberTextParseFloating, AgreesWithCLibraryOnRandomTexts) {
     }
 }
 
-TEST(NumberTextParseFloating, AgreesWithCLibraryOnVeryLongTexts) {
+TEST(NumberTextParseFloating, AgreesWithTheReferenceOnVeryLongTexts) {
     Agreement<double> doubles("strtod");
     Agreement<float> floats("strtof");
     const std::string exactSubnormal = Printf("%.1100e", 3 * DBL_TRUE_MIN);  // ends in zeros

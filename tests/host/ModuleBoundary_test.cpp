@@ -1,7 +1,5 @@
 // Goes through the binary boundary as a host does: loads the built module with dlopen and uses
 // nothing but the public headers (and the stand-in's control interface to see what happened).
-#include <dlfcn.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +10,8 @@
 #include <portway/Portway.h>
 #include <stratum/Stratum.h>
 #include <stratum/StratumControl.h>
+
+#include "support/Platform.h"
 
 namespace {
 
@@ -37,17 +37,17 @@ public:
 
 template <typename Function>
 Function Lookup(void* module, const char* name) {
-    return reinterpret_cast<Function>(dlsym(module, name));
+    return testplatform::FindFunction<Function>(module, name);
 }
 
 class ModuleBoundaryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        module_ = dlopen(PORTWAY_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module_, nullptr) << dlerror();
+        module_ = testplatform::OpenLibrary(PORTWAY_MODULE_PATH);
+        ASSERT_NE(module_, nullptr) << testplatform::LibraryError();
     }
     static void TearDownTestSuite() {
-        if (module_ != nullptr) dlclose(module_);
+        if (module_ != nullptr) testplatform::CloseLibrary(module_);
         module_ = nullptr;
     }
     void SetUp() override {

@@ -1,10 +1,25 @@
 #!/bin/sh
 # Fails when the shared module exports anything beyond its entry points and the host value
 # types: GetBaseObject, the message-source functions, BM::CDateTime, BM::CGuid and the two UTF
-# conversions (with their vtables and type information).
+# conversions (with their vtables and type information). The same set on every platform: read
+# from the dynamic symbols of the Linux module, from the export table of the Windows DLL.
+#   check_exports.sh MODULE                      the Linux module (nm -D)
+#   check_exports.sh MODULE OBJDUMP STRATUM_DLL  the Windows DLLs (OBJDUMP -p)
 set -eu
 module=$1
-unexpected=$(nm -D --defined-only "$module" | awk '{print $3}' | c++filt | grep -v \
+objdump=${2:-}
+stratum=${3:-}
+
+exports_of() {
+    if [ -n "$objdump" ]; then
+        "$objdump" -p "$1" |
+            awk '/^\[Ordinal\/Name Pointer\] Table/ { t = 1; next } t && /^\t\[/ { print $NF } t && /^$/ { t = 0 }'
+    else
+        nm -D --defined-only "$1" | awk '{print $3}'
+    fi
+}
+
+unexpected=$(exports_of "$module" | c++filt | grep -v \
     -e '^GetBaseObject$' \
     -e '^PortwayAddMessageSource$' -e '^PortwayRemoveMessageSource$' \
     -e '^PortwaySerializerMessageSource$' \
@@ -19,5 +34,21 @@ if [ -n "$unexpected" ]; then
     echo "$unexpected"
     exit 1
 fi
-nm -D --defined-only "$module" | grep -q ' T GetBaseObject$' || { echo "GetBaseObject missing"; exit 1; }
+exports_of "$module" | grep -qx GetBaseObject || { echo "GetBaseObject missing"; exit 1; }
+
+if [ -n "$stratum" ]; then
+    # The module imports the platform library by its name, and the platform library exports
+    # its operations and control interface only, nothing of the runtime linked into it.
+    "$objdump" -p "$module" | grep -q 'DLL Name: Stratum_10_0.dll' ||
+        { echo "$module does not import Stratum_10_0.dll"; exit 1; }
+    unexpected=$(exports_of "$stratum" | c++filt | grep -v -e '^[A-Z][A-Za-z0-9]*$' \
+        -e '^CSM::PrepareDiagnostics(' -e '^stratum::' || true)
+    if [ -n "$unexpected" ]; then
+        echo "unexpected exports of $stratum:"
+        echo "$unexpected"
+        exit 1
+    fi
+    [ "$(exports_of "$stratum" | grep -c '^[A-Z][A-Za-z0-9]*$')" -eq 25 ] ||
+        { echo "$stratum does not export the 25 C operations"; exit 1; }
+fi
 echo "exports of $module are as intended"

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/BinaryVectorBytes.h"
+#include "support/WideText.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST(BinaryVectorOutput, LongWideTextIsWrittenWhole) {
     std::wstring text;
     for (int i = 0; i < 5000; ++i) {
         text.push_back(static_cast<wchar_t>(L'A' + i % 26));
-        if (i % 7 == 0) text.push_back(static_cast<wchar_t>(0x10437));
+        if (i % 7 == 0) text += testsupport::Astral(0x10437);
     }
     CBinaryVectorOutput out;
     out.Write(nullptr, text);
@@ -342,8 +343,8 @@ TEST(BinaryVectorOutput, WideTextWithPairsMatchesThroughEitherBuffer) {
     for (size_t length : {1u, 2u, 7u, 8u, 9u, 31u, 4097u}) {
         for (size_t at : {size_t{0}, length / 2, length - 1}) {
             std::wstring text(length, L'x');
-            if constexpr (sizeof(wchar_t) == 4) text[at] = static_cast<wchar_t>(0x1F600);
             text[length - 1 - at] = static_cast<wchar_t>(0xE9);
+            text.replace(at, 1, testsupport::Astral(0x1F600));
             CBinaryVectorOutput embedded;
             CBinaryVectorOutput through;
             COutputStreamBuffer callers;

@@ -1,6 +1,7 @@
 #include "serializer/JsonOutputStream.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -316,16 +317,21 @@ TEST(JsonOutputStream, FixedTextEqualsPrintfForManyValues) {
     out.End(0);
     out.End(0);
 
+    // printf's %f: six decimals, correctly rounded; the standard library's conversion is the
+    // reference because C runtimes spell a NaN differently.
+    const auto fixed = [](double value) {
+        char text[512];
+        const auto result =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+        return std::string(text, result.ptr);
+    };
     std::string expected = "{\"d\":[";
-    char text[512];
     for (size_t i = 0; i < values.size(); ++i) {
-        std::snprintf(text, sizeof text, "%f", values[i]);
-        expected += (i == 0 ? "" : ",") + std::string(text);
+        expected += (i == 0 ? "" : ",") + fixed(values[i]);
     }
     expected += "],\"f\":[";
     for (size_t i = 0; i < floats.size(); ++i) {
-        std::snprintf(text, sizeof text, "%f", static_cast<double>(floats[i]));
-        expected += (i == 0 ? "" : ",") + std::string(text);
+        expected += (i == 0 ? "" : ",") + fixed(static_cast<double>(floats[i]));
     }
     expected += "]}";
     const std::string written = TextOf(out);

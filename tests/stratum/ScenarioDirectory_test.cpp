@@ -1,13 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include <stratum/Stratum.h>
 #include <stratum/StratumControl.h>
+
+#include "support/Platform.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ public:
         stratum::Reset();
         stratum::LoadDefaultScenario();
         folder_ = fs::temp_directory_path() /
-                  ("stratum-test-" + std::to_string(getpid()) + "-" +
+                  ("stratum-test-" + std::to_string(testplatform::ProcessId()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);

@@ -1,8 +1,5 @@
 // Runs portway-host as a process, as a person or a script would, and checks what it prints and
 // the exit code it ends with.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <stratum/StratumControl.h>
+
+#include "support/Platform.h"
 
 namespace {
 
@@ -30,21 +29,18 @@ struct HostRun {
 
 HostRun Host(const std::string& arguments) {
     static int runs = 0;
-    const fs::path errFile =
-        fs::temp_directory_path() /
-        ("portway-host-stderr-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
-    const std::string command =
-        std::string("'") + PORTWAY_HOST_PATH + "' " + arguments + " 2>'" + errFile.string() + "'";
+    const fs::path errFile = fs::temp_directory_path() /
+                             ("portway-host-stderr-" + std::to_string(testplatform::ProcessId()) +
+                              "-" + std::to_string(++runs));
+    const testplatform::CommandResult result =
+        testplatform::RunCommand(testplatform::Quote(PORTWAY_HOST_PATH) + " " + arguments +
+                                 " 2>" + testplatform::Quote(errFile.string()));
     HostRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, got);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = result.exitCode;
+    run.out = result.output;
     std::ifstream err(errFile, std::ios::binary);
-    run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    run.err = testplatform::TextLines(
+        std::string(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>()));
     err.close();
     fs::remove(errFile);
     run.output = run.out + run.err;
@@ -92,13 +88,15 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() /
-               ("portway-host-test-" + std::to_string(getpid()) + "-" + info->name());
+               ("portway-host-test-" + std::to_string(testplatform::ProcessId()) + "-" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::string PathOf(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
+    std::string PathOf(const std::string& name) const {
+        return testplatform::Quote((dir_ / name).string());
+    }
 
     fs::path dir_;
 };
@@ -469,7 +467,7 @@ TEST_F(PortwayHostTest, ErrorsHaveTheirOwnExitCodes) {
         bool moduleCreated = false;  // the module itself had to be asked
     } const cases[] = {
         {"--module /nonexistent/libPortway_10_0.so", 3, "cannot load /nonexistent/"},
-        {"--module '" + std::string(INCOMPATIBLE_MODULE_PATH) + "' demo", 4,
+        {"--module " + testplatform::Quote(INCOMPATIBLE_MODULE_PATH) + " demo", 4,
          "is not compatible with interface version"},
         {"decode --kind 3 " + PathOf("missing.json"), 5, "cannot open "},
         {"demo --scenario " + PathOf("no-such-folder"), 5, "cannot read the scenario folder"},

@@ -1,60 +1,25 @@
 #include "ToolProcess.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
+#include "support/Platform.h"
 
 namespace tools_test {
-namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-std::string Quoted(const std::string& argument) {
-    return "\"" + argument + "\"";
-}
-FILE* OpenPipe(const std::string& command) {
-    // cmd.exe strips one pair of quotes around the whole line.
-    return _popen(("\"" + command + "\"").c_str(), "rb");
-}
-int ClosePipe(FILE* pipe) {
-    return _pclose(pipe);
-}
-#else
-std::string Quoted(const std::string& argument) {
-    std::string quoted = "'";
-    for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-FILE* OpenPipe(const std::string& command) {
-    return popen(command.c_str(), "r");
-}
-int ClosePipe(FILE* pipe) {
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-#endif
-
-}  // namespace
-
 ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& scratch) {
     const fs::path errors = scratch / "tool-stderr.txt";
-    std::string command = Quoted(PORTWAY_HOST_PATH);
-    for (const std::string& argument : arguments) command += " " + Quoted(argument);
-    command += " 2>" + Quoted(errors.string());
+    std::string command = testplatform::Quote(PORTWAY_HOST_PATH);
+    for (const std::string& argument : arguments) command += " " + testplatform::Quote(argument);
+    command += " 2>" + testplatform::Quote(errors.string());
+    const testplatform::CommandResult result = testplatform::RunCommand(command);
     ToolRun run;
-    FILE* pipe = OpenPipe(command);
-    if (pipe == nullptr) return run;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, got);
-    run.exitCode = ClosePipe(pipe);
-    run.err = ReadBytes(errors);
+    run.exitCode = result.exitCode;
+    run.out = result.output;
+    run.err = testplatform::TextLines(ReadBytes(errors));
     return run;
 }
 

@@ -1,4 +1,5 @@
-// Loads libPortway_10_0.so with dlopen the way a real host does and resolves its entry points.
+// Loads the module (libPortway_10_0.so with dlopen, Portway_10_0.dll with LoadLibraryW) the way a
+// real host does and resolves its entry points.
 #pragma once
 
 #include <string>

@@ -8,7 +8,11 @@
 #include <portway/Diagnostics.h>
 
 #if defined(_WIN32)
+#if defined(STRATUM_BUILDING_LIBRARY)
+#define STRATUM_API __declspec(dllexport)
+#else
 #define STRATUM_API __declspec(dllimport)
+#endif
 #else
 #define STRATUM_API __attribute__((visibility("default")))
 #endif
