@@ -57,10 +57,58 @@ CConverter::CConverter(uint32_t format, bool input) {
 }
 
 CConverter::CConverter(const CConverter& parent)
-    : CV::IConverter(), output_(parent.output_), input_(parent.input_),
+    : CV::IConverter(), pool_(parent.pool_), output_(parent.output_), input_(parent.input_),
       ownInput_(parent.ownInput_) {}
 
 CConverter::~CConverter() = default;
+
+void CConverter::operator delete(CConverter* converter, std::destroying_delete_t) {
+    // The family is used by one thread at a time, so a count above one means that the pool
+    // outlives this converter.
+    if (converter->poolClass_ != nullptr && converter->pool_.use_count() > 1 &&
+        converter->Retire()) {
+        return;
+    }
+    void* block = dynamic_cast<void*>(converter);
+    converter->~CConverter();
+    ::operator delete(block);
+}
+
+namespace {
+
+// A kept text longer than this is freed, so that one large field does not stay held.
+constexpr size_t kLongestKeptText = 256;
+
+template <typename Text>
+void DropLong(Text& text) noexcept {
+    if (text.capacity() > kLongestKeptText) text = Text();
+}
+
+}  // namespace
+
+bool CConverter::Retire() noexcept {
+    if (!pool_->HasRoom()) return false;
+    for (PropertyValue& field : record_) {
+        if (auto* hook = std::get_if<std::function<bool()>>(&field)) {
+            *hook = nullptr;  // what the hook holds of the host's is released now
+        } else if (auto* wide = std::get_if<std::wstring>(&field)) {
+            DropLong(*wide);
+        } else if (auto* narrow = std::get_if<std::string>(&field)) {
+            DropLong(*narrow);
+        }
+    }
+    const std::shared_ptr<CConverterPool> pool = std::move(pool_);  // no cycle through the pool
+    pool->Keep(this, poolClass_);
+    return true;
+}
+
+void CConverter::Rejoin(const CConverter& parent, bool keepFields) noexcept {
+    pool_ = parent.pool_;
+    if (output_ != parent.output_) output_ = parent.output_;
+    if (input_ != parent.input_) input_ = parent.input_;
+    ownInput_ = parent.ownInput_;
+    if (!keepFields) record_.clear();
+}
 
 std::shared_ptr<CV::IInputStream> CConverter::GetInputStream() {
     return input_;
