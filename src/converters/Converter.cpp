@@ -89,10 +89,10 @@ void DropLong(Text& text) noexcept {
 bool CConverter::Retire() noexcept {
     if (!pool_->HasRoom()) return false;
     for (PropertyValue& field : record_) {
-        if (auto* hook = std::get_if<std::function<bool()>>(&field)) {
-            *hook = nullptr;  // what the hook holds of the host's is released now
-        } else if (auto* wide = std::get_if<std::wstring>(&field)) {
+        if (auto* wide = std::get_if<std::wstring>(&field)) {
             DropLong(*wide);
+        } else if (auto* hook = std::get_if<std::function<bool()>>(&field)) {
+            if (*hook) *hook = nullptr;  // what the hook holds of the host's is released now
         } else if (auto* narrow = std::get_if<std::string>(&field)) {
             DropLong(*narrow);
         }
@@ -130,20 +130,20 @@ PropertyList& CConverter::GetProperties() {
     return record_;
 }
 
+// The members rather than GetInputStream and GetOutputStream, which copy the pointer: these
+// run once per element.
 bool CConverter::BeginObject(const char* name, uint32_t version) {
-    if (const std::shared_ptr<CV::IInputStream> input = GetInputStream()) {
+    if (input_) {
         uint32_t found = version;
-        return input->BeginObject(name, found);
+        return input_->BeginObject(name, found);
     }
-    if (const std::shared_ptr<CV::IOutputStream> output = GetOutputStream()) {
-        return output->BeginObject(name, version);
-    }
+    if (output_) return output_->BeginObject(name, version);
     return false;
 }
 
 bool CConverter::EndObject() {
-    if (const std::shared_ptr<CV::IInputStream> input = GetInputStream()) return input->End(0);
-    if (const std::shared_ptr<CV::IOutputStream> output = GetOutputStream()) return output->End(0);
+    if (input_) return input_->End(0);
+    if (output_) return output_->End(0);
     return false;
 }
 
