@@ -57,7 +57,10 @@ CConverter::CConverter(uint32_t format, bool input) {
 }
 
 CConverter::CConverter(const CConverter& parent)
-    : CV::IConverter(), pool_(parent.pool_), output_(parent.output_), input_(parent.input_),
+    : CV::IConverter(),
+      pool_(parent.pool_),
+      output_(parent.output_),
+      input_(parent.input_),
       ownInput_(parent.ownInput_) {}
 
 CConverter::~CConverter() = default;

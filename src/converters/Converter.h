@@ -77,8 +77,8 @@ public:
 
 protected:
     mutable std::shared_ptr<CConverterPool> pool_;  // made by the first MakeOnSameStream
-    std::shared_ptr<CV::IOutputStream> output_;    // set for a writer
-    std::shared_ptr<CV::IInputStream> input_;    // set for a reader
+    std::shared_ptr<CV::IOutputStream> output_;     // set for a writer
+    std::shared_ptr<CV::IInputStream> input_;       // set for a reader
     PropertyList record_;
 
 private:
