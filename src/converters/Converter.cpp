@@ -81,6 +81,8 @@ namespace {
 
 // A kept text longer than this is freed, so that one large field does not stay held.
 constexpr size_t kLongestKeptText = 256;
+// A record a host grew beyond this many fields is freed as a whole, for the same reason.
+constexpr size_t kMostKeptFields = 64;
 
 template <typename Text>
 void DropLong(Text& text) noexcept {
@@ -91,6 +93,7 @@ void DropLong(Text& text) noexcept {
 
 bool CConverter::Retire() noexcept {
     if (!pool_->HasRoom()) return false;
+    if (record_.capacity() > kMostKeptFields) PropertyList().swap(record_);
     for (PropertyValue& field : record_) {
         if (auto* wide = std::get_if<std::wstring>(&field)) {
             DropLong(*wide);

@@ -32,6 +32,7 @@ TEST(ConverterPoolTest, ConvertersHandedOutAgainStartAsNewOnes) {
         record[2] = true;
         record[4] = 7u;  // a host may store another alternative
         record.emplace_back(std::wstring(L"extra"));
+        if (round == 1) record.resize(100);  // a record grown far beyond its table
     }
 
     // Siblings start with an empty record, also after a deleted one of the same class.
