@@ -57,10 +57,64 @@ CConverter::CConverter(uint32_t format, bool input) {
 }
 
 CConverter::CConverter(const CConverter& parent)
-    : CV::IConverter(), output_(parent.output_), input_(parent.input_),
+    : CV::IConverter(),
+      pool_(parent.pool_),
+      output_(parent.output_),
+      input_(parent.input_),
       ownInput_(parent.ownInput_) {}
 
 CConverter::~CConverter() = default;
+
+void CConverter::operator delete(CConverter* converter, std::destroying_delete_t) {
+    // The family is used by one thread at a time, so a count above one means that the pool
+    // outlives this converter.
+    if (converter->poolClass_ != nullptr && converter->pool_.use_count() > 1 &&
+        converter->Retire()) {
+        return;
+    }
+    void* block = dynamic_cast<void*>(converter);
+    converter->~CConverter();
+    ::operator delete(block);
+}
+
+namespace {
+
+// A kept text longer than this is freed, so that one large field does not stay held.
+constexpr size_t kLongestKeptText = 256;
+// A record a host grew beyond this many fields is freed as a whole, for the same reason.
+constexpr size_t kMostKeptFields = 64;
+
+template <typename Text>
+void DropLong(Text& text) noexcept {
+    if (text.capacity() > kLongestKeptText) text = Text();
+}
+
+}  // namespace
+
+bool CConverter::Retire() noexcept {
+    if (!pool_->HasRoom()) return false;
+    if (record_.capacity() > kMostKeptFields) PropertyList().swap(record_);
+    for (PropertyValue& field : record_) {
+        if (auto* wide = std::get_if<std::wstring>(&field)) {
+            DropLong(*wide);
+        } else if (auto* hook = std::get_if<std::function<bool()>>(&field)) {
+            if (*hook) *hook = nullptr;  // what the hook holds of the host's is released now
+        } else if (auto* narrow = std::get_if<std::string>(&field)) {
+            DropLong(*narrow);
+        }
+    }
+    const std::shared_ptr<CConverterPool> pool = std::move(pool_);  // no cycle through the pool
+    pool->Keep(this, poolClass_);
+    return true;
+}
+
+void CConverter::Rejoin(const CConverter& parent, bool keepFields) noexcept {
+    pool_ = parent.pool_;
+    if (output_ != parent.output_) output_ = parent.output_;
+    if (input_ != parent.input_) input_ = parent.input_;
+    ownInput_ = parent.ownInput_;
+    if (!keepFields) record_.clear();
+}
 
 std::shared_ptr<CV::IInputStream> CConverter::GetInputStream() {
     return input_;
@@ -82,20 +136,20 @@ PropertyList& CConverter::GetProperties() {
     return record_;
 }
 
+// The members rather than GetInputStream and GetOutputStream, which copy the pointer: these
+// run once per element.
 bool CConverter::BeginObject(const char* name, uint32_t version) {
-    if (const std::shared_ptr<CV::IInputStream> input = GetInputStream()) {
+    if (input_) {
         uint32_t found = version;
-        return input->BeginObject(name, found);
+        return input_->BeginObject(name, found);
     }
-    if (const std::shared_ptr<CV::IOutputStream> output = GetOutputStream()) {
-        return output->BeginObject(name, version);
-    }
+    if (output_) return output_->BeginObject(name, version);
     return false;
 }
 
 bool CConverter::EndObject() {
-    if (const std::shared_ptr<CV::IInputStream> input = GetInputStream()) return input->End(0);
-    if (const std::shared_ptr<CV::IOutputStream> output = GetOutputStream()) return output->End(0);
+    if (input_) return input_->End(0);
+    if (output_) return output_->End(0);
     return false;
 }
 

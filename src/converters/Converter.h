@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include <portway/Converter.h>
 #include <portway/DataSpan.h>
 #include <portway/Property.h>
 #include <portway/Stream.h>
 
+class CConverterPool;
 class CInputStreamBase;
 
 // Stream formats: 0 and 1 binary vector, 2 JSON, 3 URL-encoded, 4 payload envelope; any other
@@ -25,8 +27,20 @@ public:
     // Sub-converters and siblings are made this way, to work on the parent's stream position.
     CConverter(const CConverter& parent);
     CConverter& operator=(const CConverter&) = delete;
-    // Members are declared so that the record goes first, then the input, then the output stream.
+    // Members are declared so that the record goes first, then the input, then the output
+    // stream, then the family's pool.
     ~CConverter() override;
+
+    // Every converter is deleted through here (hosts delete through the virtual destructor):
+    // one made by MakeOnSameStream goes back to its family's pool while the family lives on
+    // and the pool has room; any other is destroyed and freed as usual.
+    static void operator delete(CConverter* converter, std::destroying_delete_t);
+
+    // A T(*this) on the same stream, with InitProperties done when initialise is set: a
+    // converter of the family's pool when one of class T is there (classes that add no state
+    // of their own only), else a new one.
+    template <typename T>
+    std::unique_ptr<T> MakeOnSameStream(bool initialise) const;
 
     std::shared_ptr<CV::IInputStream> GetInputStream() override;
     std::shared_ptr<CV::IOutputStream> GetOutputStream() override;
@@ -62,13 +76,26 @@ public:
     bool LoadPayload(const DataSpan& payload);
 
 protected:
-    std::shared_ptr<CV::IOutputStream> output_;  // set for a writer
-    std::shared_ptr<CV::IInputStream> input_;    // set for a reader
+    mutable std::shared_ptr<CConverterPool> pool_;  // made by the first MakeOnSameStream
+    std::shared_ptr<CV::IOutputStream> output_;     // set for a writer
+    std::shared_ptr<CV::IInputStream> input_;       // set for a reader
     PropertyList record_;
 
 private:
+    template <typename T>
+    static constexpr char kPoolClass = 0;  // its address tells a class apart in the pool
+
+    // Into the pool: what the host handed in (hooks, long texts) goes now, as it would with the
+    // converter; the record's storage and short texts stay. False when the pool is full.
+    bool Retire() noexcept;
+    // Out of the pool, as the CConverter(parent) of T would be; the fields stay (to be reset by
+    // InitProperties, keeping their storage) only when keepFields is set.
+    void Rejoin(const CConverter& parent, bool keepFields) noexcept;
+    void MarkPooled(const void* poolClass) noexcept { poolClass_ = poolClass; }
+
     // input_ as the module's own stream, while input_ is still the stream made for the format.
     CInputStreamBase* ownInput_ = nullptr;
+    const void* poolClass_ = nullptr;  // set when made by MakeOnSameStream for a class pooled
 };
 
 // Built with format 4 by the factory; only its derived classes are ever made.
@@ -78,3 +105,25 @@ public:
     explicit CPayloadConverter(const CConverter& parent);
     ~CPayloadConverter() override;
 };
+
+#include "converters/ConverterPool.h"
+
+template <typename T>
+std::unique_ptr<T> CConverter::MakeOnSameStream(bool initialise) const {
+    if (!pool_) pool_ = std::make_shared<CConverterPool>();
+    // Only then is a kept T in the state a new one is in once CConverter's part is.
+    constexpr bool kPooled = sizeof(T) == sizeof(CConverter);
+    std::unique_ptr<T> made;
+    if constexpr (kPooled) {
+        if (CConverter* kept = pool_->Take(&kPoolClass<T>)) {
+            kept->Rejoin(*this, initialise);
+            made.reset(static_cast<T*>(kept));
+        }
+    }
+    if (!made) {
+        made = std::make_unique<T>(*this);
+        if constexpr (kPooled) made->MarkPooled(&kPoolClass<T>);
+    }
+    if (initialise) made->InitProperties();
+    return made;
+}

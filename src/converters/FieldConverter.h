@@ -46,6 +46,6 @@ public:
 
     // A converter of the same class on the same stream, its record left empty.
     std::unique_ptr<CV::IConverter> CreateSibling() override {
-        return std::make_unique<Derived>(static_cast<const CConverter&>(*this));
+        return this->template MakeOnSameStream<Derived>(false);
     }
 };

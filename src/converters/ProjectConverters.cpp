@@ -33,9 +33,7 @@ constexpr FieldSpec kArchiveVariableFields[] = {
 
 template <typename Converter>
 std::unique_ptr<CV::IConverter> MakeInitialised(const CConverter& parent) {
-    auto converter = std::make_unique<Converter>(parent);
-    converter->InitProperties();
-    return converter;
+    return parent.MakeOnSameStream<Converter>(true);
 }
 
 }  // namespace

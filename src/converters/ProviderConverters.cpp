@@ -28,9 +28,7 @@ FieldTable CConvProviders::Fields() {
 
 std::unique_ptr<CV::IConverter> CConvProviders::CreateSubConverter(uint32_t index) {
     if (index != 0) return nullptr;
-    auto provider = std::make_unique<CConvProvider>(*this);
-    provider->InitProperties();
-    return provider;
+    return MakeOnSameStream<CConvProvider>(true);
 }
 
 }  // namespace DH

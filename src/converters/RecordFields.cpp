@@ -60,11 +60,26 @@ const char* FieldName(FieldTable fields, uint32_t index) {
 namespace {
 
 // A field that already holds its alternative is emptied in place (as assigning the empty value
-// would), any other is rebuilt as that alternative; nothing is copied from the constants.
+// would), any other is rebuilt as that alternative; nothing is copied from the constants. A
+// short text keeps its storage for the next value, which spares a converter reused for element
+// after element an allocation per text field; a long one is freed.
+constexpr size_t kLongestKeptText = 256;
+
+template <typename T>
+void Empty(T& held) {
+    if constexpr (requires { held.capacity(); }) {
+        if (held.capacity() <= kLongestKeptText) {
+            held.clear();
+            return;
+        }
+    }
+    held = T();
+}
+
 template <typename T>
 void Reset(PropertyValue& field) {
     if (T* held = std::get_if<T>(&field)) {
-        *held = T();
+        Empty(*held);
     } else {
         field.emplace<T>();
     }

@@ -9,6 +9,10 @@
 #include "foundation/ReleaseOnReturn.h"
 #include "foundation/WideUnit.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
@@ -115,18 +119,51 @@ private:
     const uint8_t* at_ = nullptr;
 };
 
+// Eight units or elements at a time pay off from this length on; the last eight of a text are
+// taken as one block too, overlapping the one before, which writes the same values again.
+constexpr size_t kBlock = 8;
+
+// Widens units little-endian 16-bit units from bytes into out.
+void WidenUnits(const uint8_t* bytes, size_t units, wchar_t* out) {
+    if constexpr (sizeof(wchar_t) == 2 && kLittleEndian) {
+        std::memcpy(out, bytes, 2 * units);
+        return;
+    }
+#if defined(__SSE2__)
+    if (sizeof(wchar_t) == 4 && kLittleEndian && units >= kBlock) {
+        const __m128i zero = _mm_setzero_si128();
+        const auto widen = [&](size_t at) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi16(eight, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 4),
+                             _mm_unpackhi_epi16(eight, zero));
+        };
+        size_t i = 0;
+        for (; i + kBlock <= units; i += kBlock) widen(i);
+        if (i < units) widen(units - kBlock);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < units; ++i) {
+        out[i] = static_cast<wchar_t>(DecodeLittle<uint16_t>(bytes + 2 * i));
+    }
+}
+
 // Fills value with units little-endian 16-bit units from bytes. Storage the string already has
 // is reused; otherwise the string is built straight from the bytes.
 void AssignUnits(std::wstring& value, const uint8_t* bytes, size_t units) {
     if (value.capacity() < units) {
+        if (sizeof(wchar_t) == 4 && units >= kBlock) {
+            std::wstring fresh(units, L'\0');  // filled first, then widened a block at a time
+            WidenUnits(bytes, units, fresh.data());
+            value = std::move(fresh);
+            return;
+        }
         value = std::wstring(UnitIterator(bytes), UnitIterator(bytes + 2 * units));
         return;
     }
     value.resize(units);
-    wchar_t* out = value.data();
-    for (size_t i = 0; i < units; ++i) {
-        out[i] = static_cast<wchar_t>(DecodeLittle<uint16_t>(bytes + 2 * i));
-    }
+    WidenUnits(bytes, units, value.data());
 }
 
 void PutUnit(uint8_t* out, uint32_t unit) {
@@ -141,6 +178,30 @@ constexpr size_t kUnitRoom = sizeof(wchar_t) == 2 ? 2 : 4;
 // element needs more (an element above 0xFFFF from a host that stored UTF-32), which leaves
 // the bytes to EncodePairs. Nearly every text is done here, in one branch-free pass.
 bool EncodeSingleUnits(const wchar_t* in, size_t count, uint8_t* out) {
+    if constexpr (sizeof(wchar_t) == 2 && kLittleEndian) {
+        std::memcpy(out, in, 2 * count);  // every element is one unit already
+        return true;
+    }
+#if defined(__SSE2__)
+    if (sizeof(wchar_t) == 4 && kLittleEndian && count >= kBlock) {
+        __m128i any = _mm_setzero_si128();
+        const auto narrow = [&](size_t at) {
+            __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+            __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 4));
+            any = _mm_or_si128(any, _mm_or_si128(low, upper));
+            // The low 16 bits of each element, sign-extended so that the saturating pack keeps
+            // them as they are.
+            low = _mm_srai_epi32(_mm_slli_epi32(low, 16), 16);
+            upper = _mm_srai_epi32(_mm_slli_epi32(upper, 16), 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * at), _mm_packs_epi32(low, upper));
+        };
+        size_t i = 0;
+        for (; i + kBlock <= count; i += kBlock) narrow(i);
+        if (i < count) narrow(count - kBlock);
+        const __m128i above = _mm_srli_epi32(any, 16);
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(above, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
     uint32_t any = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t code = CodeOf(in[i]);

@@ -147,6 +147,54 @@ TEST(BinaryVectorOutput, WideElementsBeyondTheBasicPlaneBecomeSurrogatePairs) {
     EXPECT_EQ(Written(out), expected);
 }
 
+// The writer and reader take texts in blocks of several elements, the last block overlapping
+// the one before: every length around the block size, with an element that needs more than one
+// unit (or U+FFFD) at every place, gives the units one element at a time would.
+TEST(BinaryVectorStreams, WideTextsOfEveryShortLengthAndMixMatchTheUnitByUnitForm) {
+    std::vector<uint32_t> specials = {0xFFFF};
+    if constexpr (sizeof(wchar_t) == 4)
+        specials.insert(specials.end(), {0x10000, 0x10FFFF, 0x110000});
+    for (size_t length = 0; length <= 26; ++length) {
+        for (const uint32_t special : specials) {
+            for (size_t at = 0; at <= length; ++at) {  // at == length: no special element
+                std::wstring text;
+                std::vector<uint16_t> units;
+                for (size_t i = 0; i < length; ++i) {
+                    const uint32_t code = i == at ? special : 0x41 + (i * 37) % 0x7C0;
+                    text.push_back(static_cast<wchar_t>(code));
+                    if (code <= 0xFFFF) {
+                        units.push_back(static_cast<uint16_t>(code));
+                    } else if (code <= 0x10FFFF) {
+                        units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
+                        units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+                    } else {
+                        units.push_back(0xFFFD);
+                    }
+                }
+                SCOPED_TRACE(testing::Message() << length << " " << special << " " << at);
+                Bytes expected = LittleEndian64(units.size());
+                for (const uint16_t unit : units) {
+                    expected.push_back(static_cast<uint8_t>(unit & 0xFF));
+                    expected.push_back(static_cast<uint8_t>(unit >> 8));
+                }
+                CBinaryVectorOutput out;
+                out.Write(nullptr, text);
+                ASSERT_EQ(Written(out), expected);
+
+                const std::wstring read(units.begin(), units.end());
+                for (const bool roomy : {false, true}) {
+                    CBinaryVectorInput in;
+                    in.SetData({expected.data(), expected.size()});
+                    std::wstring back;
+                    if (roomy) back.reserve(64);
+                    ASSERT_TRUE(in.Read(nullptr, back));
+                    ASSERT_EQ(back, read) << roomy;
+                }
+            }
+        }
+    }
+}
+
 TEST(BinaryVectorOutput, LongWideTextIsWrittenWhole) {
     // Longer than any chunk the writer encodes at once, with pairs all along.
     std::wstring text;

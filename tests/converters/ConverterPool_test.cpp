@@ -1,0 +1,78 @@
+#include "converters/ConverterPool.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converters/ConverterFactory.h"
+
+namespace {
+
+using Hook = std::function<bool()>;
+
+// What a host left in a converter it deleted must not show in the next one the family hands
+// out, whether that one is a fresh converter or a kept one.
+TEST(ConverterPoolTest, ConvertersHandedOutAgainStartAsNewOnes) {
+    std::unique_ptr<CV::IConverter> list = ConverterFactoryInstance().CreateConverter(2, false);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<CV::IConverter> provider = list->CreateSubConverter(0);
+        PropertyList& record = provider->GetProperties();
+        ASSERT_EQ(record.size(), 5u);
+        EXPECT_EQ(std::get<std::wstring>(record[0]), L"");
+        EXPECT_EQ(std::get<std::wstring>(record[1]), L"");
+        EXPECT_EQ(std::get<bool>(record[2]), false);
+        EXPECT_EQ(std::get<std::wstring>(record[4]), L"");
+        EXPECT_EQ(provider->GetOutputStream(), list->GetOutputStream());
+        record[0] = std::wstring(400, L'x');
+        record[1] = L"kept";
+        record[2] = true;
+        record[4] = 7u;  // a host may store another alternative
+        record.emplace_back(std::wstring(L"extra"));
+        if (round == 1) record.resize(100);  // a record grown far beyond its table
+    }
+
+    // Siblings start with an empty record, also after a deleted one of the same class.
+    std::unique_ptr<CV::IConverter> permissions =
+        ConverterFactoryInstance().CreateConverter(4, true);
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<CV::IConverter> sibling = permissions->CreateSibling();
+        EXPECT_TRUE(sibling->GetProperties().empty()) << round;
+        EXPECT_EQ(sibling->GetInputStream(), permissions->GetInputStream());
+        sibling->InitProperties();
+        sibling->GetProperties()[0] = std::wstring(L"was here");
+    }
+}
+
+// A hook holds what the host captured: deleting the converter releases it, as it did before
+// converters were kept for reuse.
+TEST(ConverterPoolTest, DeletingAConverterReleasesTheHostsHook) {
+    std::unique_ptr<CV::IConverter> list = ConverterFactoryInstance().CreateConverter(2, true);
+    std::unique_ptr<CV::IConverter> first = list->CreateSubConverter(0);
+    auto captured = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = captured;
+    first->GetProperties()[0] = Hook([held = std::move(captured)] { return *held == 1; });
+    first.reset();
+    EXPECT_TRUE(watch.expired());
+}
+
+// Converters of a family may be deleted in any order, the parent first included; each kept
+// one is freed with the family (the leak checker of the sanitizer build sees the rest).
+TEST(ConverterPoolTest, TheFamilyMayEndInAnyOrder) {
+    std::unique_ptr<CV::IConverter> list = ConverterFactoryInstance().CreateConverter(2, true);
+    std::vector<std::unique_ptr<CV::IConverter>> alive;
+    for (int i = 0; i < 40; ++i) alive.push_back(list->CreateSubConverter(0));
+    for (size_t i = 0; i < alive.size(); i += 2) alive[i].reset();  // more than the pool keeps
+    std::shared_ptr<CV::IInputStream> stream = list->GetInputStream();
+    list.reset();
+    std::unique_ptr<CV::IConverter> later = alive[1]->CreateSibling();  // providers have none
+    EXPECT_EQ(later, nullptr);
+    EXPECT_EQ(alive[1]->GetInputStream(), stream);
+    alive.clear();
+    EXPECT_EQ(stream.use_count(), 1);
+}
+
+}  // namespace
