@@ -9,6 +9,18 @@
 
 #include "converters/ConverterFactory.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOL_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define POOL_TEST_ASAN 1
+#endif
+#if defined(POOL_TEST_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 using Hook = std::function<bool()>;
@@ -73,6 +85,23 @@ TEST(ConverterPoolTest, TheFamilyMayEndInAnyOrder) {
     EXPECT_EQ(alive[1]->GetInputStream(), stream);
     alive.clear();
     EXPECT_EQ(stream.use_count(), 1);
+}
+
+// A kept converter must not hide a host's use after delete from AddressSanitizer: its object is
+// poisoned while the pool holds it, and readable again once handed out.
+TEST(ConverterPoolTest, AKeptConverterStaysOutOfReachUnderAddressSanitizer) {
+#if defined(POOL_TEST_ASAN)
+    std::unique_ptr<CV::IConverter> list = ConverterFactoryInstance().CreateConverter(2, true);
+    std::unique_ptr<CV::IConverter> provider = list->CreateSubConverter(0);
+    const void* address = provider.get();
+    provider.reset();
+    EXPECT_TRUE(__asan_address_is_poisoned(address));
+    std::unique_ptr<CV::IConverter> again = list->CreateSubConverter(0);
+    ASSERT_EQ(static_cast<const void*>(again.get()), address);  // the kept one, handed out
+    EXPECT_FALSE(__asan_region_is_poisoned(again.get(), sizeof(*again)));
+#else
+    GTEST_SKIP() << "needs AddressSanitizer (the sanitize job runs it)";
+#endif
 }
 
 }  // namespace
