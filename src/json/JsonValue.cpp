@@ -230,8 +230,8 @@ struct NumberEnds {
 };
 constexpr NumberEnds kNumberEnds;
 
-// The first byte in [p, end) that ends a number token, or end.
-const char* FindNumberEnd(const char* p, const char* end) {
+// FindNumberEnd past the first bytes of a token.
+[[gnu::noinline]] const char* FindLongNumberEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time: the bytes up to 0x20 and ",", "}", "]" are candidates, and the
     // table settles the few control bytes among them that do not end a token.
@@ -258,15 +258,20 @@ const char* FindNumberEnd(const char* p, const char* end) {
     return end;
 }
 
-}  // namespace
-
-bool CJsonNumber::ReadToken(CJsonScanner& scanner, std::string_view& token) {
+// ReadToken, kept inline in ReadFrom. Most tokens are short: their first bytes are looked at
+// one by one before blocks of them are.
+[[gnu::always_inline]] inline bool ReadNumberToken(CJsonScanner& scanner,
+                                                   std::string_view& token) {
     const char* const begin = scanner.Position();
     const char* const end = scanner.End();
     if (begin < end) {
-        const char* const stop = FindNumberEnd(begin + 1, end);
-        if (stop != end) {
-            token = std::string_view(begin, static_cast<size_t>(stop - begin));
+        const auto endsAt = [end](const char* at) {
+            return at == end || kNumberEnds.table[static_cast<unsigned char>(*at)];
+        };
+        const char* p = begin + 1;
+        if (!endsAt(p) && !endsAt(++p) && !endsAt(++p)) p = FindLongNumberEnd(p + 1, end);
+        if (p != end) {
+            token = std::string_view(begin, static_cast<size_t>(p - begin));
             scanner.Advance(token.size());
             return true;
         }
@@ -275,6 +280,12 @@ bool CJsonNumber::ReadToken(CJsonScanner& scanner, std::string_view& token) {
     JsonReport::Report(kNumberSource, kNumberReadFrom, __LINE__,
                        SerializerCode::kNumberEnd);
     return false;
+}
+
+}  // namespace
+
+bool CJsonNumber::ReadToken(CJsonScanner& scanner, std::string_view& token) {
+    return ReadNumberToken(scanner, token);
 }
 
 bool CJsonNumber::ToDouble(std::string_view text, double& value) {
@@ -332,7 +343,7 @@ bool CJsonNumber::ToInt64(std::string_view text, int64_t& value) {
 
 bool CJsonNumber::ReadFrom(CJsonScanner& scanner) {
     std::string_view token;
-    if (!ReadToken(scanner, token)) return false;
+    if (!ReadNumberToken(scanner, token)) return false;
     size_ = text_.Copy(scanner.Arena(), token.data(), token.size());
     return true;
 }
