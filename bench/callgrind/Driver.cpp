@@ -92,7 +92,7 @@ int ParseCorpus(const std::string& contender, size_t count) {
     if (slash == std::string::npos) return Usage();
     const std::string name = contender.substr(0, slash);
     const std::string corpus = contender.substr(slash + 1);
-    const char* file = corpus == "payloads" ? "payloads.json"
+    const char* file = corpus == "payloads"  ? "payloads.json"
                        : corpus == "twitter" ? "twitter-like.json"
                        : corpus == "numbers" ? "numbers.json"
                                              : nullptr;

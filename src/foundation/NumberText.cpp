@@ -724,8 +724,7 @@ bool ParseWholeDouble(const char* begin, const char* end, double& value) {
         return true;
     }
     size_t consumed = 0;
-    if (ParseFloating(begin, end, value, consumed) &&
-        consumed == static_cast<size_t>(end - begin))
+    if (ParseFloating(begin, end, value, consumed) && consumed == static_cast<size_t>(end - begin))
         return true;
     value = 0.0;
     return false;

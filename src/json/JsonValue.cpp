@@ -260,8 +260,7 @@ constexpr NumberEnds kNumberEnds;
 
 // ReadToken, kept inline in ReadFrom. Most tokens are short: their first bytes are looked at
 // one by one before blocks of them are.
-[[gnu::always_inline]] inline bool ReadNumberToken(CJsonScanner& scanner,
-                                                   std::string_view& token) {
+[[gnu::always_inline]] inline bool ReadNumberToken(CJsonScanner& scanner, std::string_view& token) {
     const char* const begin = scanner.Position();
     const char* const end = scanner.End();
     if (begin < end) {
@@ -277,8 +276,7 @@ constexpr NumberEnds kNumberEnds;
         }
         scanner.Advance(static_cast<size_t>(end - begin));
     }
-    JsonReport::Report(kNumberSource, kNumberReadFrom, __LINE__,
-                       SerializerCode::kNumberEnd);
+    JsonReport::Report(kNumberSource, kNumberReadFrom, __LINE__, SerializerCode::kNumberEnd);
     return false;
 }
 

@@ -183,11 +183,10 @@ TEST_F(JsonValueTest, NumberTokensEndAtTheFirstEndingByteWhereverItFalls) {
                     SCOPED_TRACE(std::to_string(length) + (control ? " control " : " ") + ender +
                                  (far ? " far" : ""));
                     const std::string tail = far ? std::string(40, ' ') + "}" : "}";
-                    const std::string text =
-                        ender == "]"   ? "{\"v\":[" + token + "]" + tail
-                        : ender == "," ? "{\"v\":" + token + ",\"w\":0" + tail
-                        : ender == "}" ? "{\"v\":" + token + "}"
-                                       : "{\"v\":" + token + ender + tail;
+                    const std::string text = ender == "]"   ? "{\"v\":[" + token + "]" + tail
+                                             : ender == "," ? "{\"v\":" + token + ",\"w\":0" + tail
+                                             : ender == "}" ? "{\"v\":" + token + "}"
+                                                            : "{\"v\":" + token + ender + tail;
                     auto root = Parse(text);
                     ASSERT_NE(root, nullptr);
                     CJsonValue* value = root->FindItem("v");
