@@ -1,6 +1,7 @@
-// Runs N payloads of W1 or W4 through one contender, for instruction counts under callgrind:
+// Runs N payloads of one workload through one contender, for instruction counts under callgrind:
 //   bench_callgrind_driver w1|w4-read|w4-write CONTENDER N
 //   bench_callgrind_driver w5-utf8to16|w5-utf16to8 CONTENDER/TEXT N   (TEXT: ascii latin cjk emoji)
+//   bench_callgrind_driver w6 CONTENDER/CORPUS N   (CORPUS: payloads twitter numbers)
 // The workload's reference checks run first, the same ones the timed benchmarks run. One
 // untimed pass warms every cache and lazy static next; only the N payloads after it are
 // collected (run with --collect-atstart=no), so instructions / N is the cost of one payload.
@@ -20,6 +21,7 @@
 #include "w1_poll/SubscriptionFeed.h"
 #include "w4_binary/Codecs.h"
 #include "w5_text/Codecs.h"
+#include "w6_generic/Parsers.h"
 
 namespace {
 
@@ -29,7 +31,8 @@ int Usage() {
                  "  w1: Portway RapidJSON nlohmann simdjson-dom simdjson-ondemand\n"
                  "      Portway-subscription stand-in\n"
                  "  w4-read, w4-write: Portway bare\n"
-                 "  w5-utf8to16, w5-utf16to8: Portway Portway-scalar ICU-u16, then /TEXT\n");
+                 "  w5-utf8to16, w5-utf16to8: Portway Portway-scalar ICU-u16, then /TEXT\n"
+                 "  w6: Portway RapidJSON simdjson-dom, then /CORPUS\n");
     return 2;
 }
 
@@ -81,6 +84,29 @@ int ConvertTexts(bool toWide, const std::string& contender, size_t count) {
     }
     const size_t expected = toWide ? wide.size() : narrow.size();
     return Run(count, [&](size_t) { return convert() == expected; });
+}
+
+// N parses and walks of one whole W6 corpus (one "payload" each).
+int ParseCorpus(const std::string& contender, size_t count) {
+    const size_t slash = contender.find('/');
+    if (slash == std::string::npos) return Usage();
+    const std::string name = contender.substr(0, slash);
+    const std::string corpus = contender.substr(slash + 1);
+    const char* file = corpus == "payloads"  ? "payloads.json"
+                       : corpus == "twitter" ? "twitter-like.json"
+                       : corpus == "numbers" ? "numbers.json"
+                                             : nullptr;
+    if (file == nullptr) return Usage();
+    const bench::PaddedPayload text(bench::ReadFileOrDie(bench::DataPath(file)));
+    for (const bench::ParserContender& entry : bench::kParserContenders) {
+        if (name != entry.name) continue;
+        const uint64_t values = entry.parse(text).values;
+        return Run(count, [&](size_t) {
+            const bench::TreeSums sums = entry.parse(text);
+            return sums.parsed && sums.values == values;
+        });
+    }
+    return Usage();
 }
 
 // Whole drains of fresh subscriptions; only the drains are collected.
@@ -145,6 +171,10 @@ int main(int argc, char** argv) {
     if (workload == "w5-utf8to16" || workload == "w5-utf16to8") {
         bench::RunChecks("W5");
         return ConvertTexts(workload == "w5-utf8to16", contender, count);
+    }
+    if (workload == "w6") {
+        bench::RunChecks("W6");
+        return ParseCorpus(contender, count);
     }
     bench::RunChecks("W4");
     for (const bench::ProviderContender& entry : bench::kProviderContenders) {

@@ -1,10 +1,12 @@
 #include "foundation/NumberText.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "foundation/Hex.h"
 
@@ -327,6 +329,212 @@ bool ReadNanPayload(const char* begin, const char* end, uint64_t& payload) {
     return true;
 }
 
+// The decimal fast paths below give the correctly rounded double of w x 10^q for the texts
+// most numbers are written as, without the general conversion's second pass over the digits.
+// Each either gives that double or declines, and the general conversion then decides.
+
+__extension__ typedef unsigned __int128 UInt128;
+
+// 10^0 to 10^22: every one is a double exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The range of q where w x 10^q (1 <= w < 10^19) is always a normal finite double, so that no
+// range error can arise: 10^-307 > DBL_MIN and 10^(289 + 19) < DBL_MAX.
+constexpr int kMinFastPower = -307;
+constexpr int kMaxFastPower = 289;
+
+// 5^q for each q of that range as m x 2^e, m the 64 leading bits of 5^q cut off (not
+// rounded), its top bit set: m <= 5^q / 2^e < m + 1.
+struct PowerOfFive {
+    uint64_t significand;
+    int exponent;
+};
+constexpr int kPowerCount = kMaxFastPower - kMinFastPower + 1;
+
+// An exact non-negative integer of up to 28 x 32 bits, for building the table at compile time.
+class TableInteger {
+public:
+    static constexpr int kLimbs = 28;
+
+    constexpr explicit TableInteger(int powerOfTwo) {
+        limbs_[powerOfTwo / 32] = uint32_t{1} << (powerOfTwo % 32);
+    }
+
+    constexpr void MultiplyByFive() {
+        uint64_t carry = 0;
+        for (uint32_t& limb : limbs_) {
+            const uint64_t product = uint64_t{limb} * 5 + carry;
+            limb = static_cast<uint32_t>(product);
+            carry = product >> 32;
+        }
+    }
+    // Rounds down, so that n successive divisions give floor(x / 5^n).
+    constexpr void DivideByFive() {
+        uint64_t remainder = 0;
+        for (int i = kLimbs - 1; i >= 0; --i) {
+            const uint64_t part = remainder << 32 | limbs_[i];
+            limbs_[i] = static_cast<uint32_t>(part / 5);
+            remainder = part % 5;
+        }
+    }
+    constexpr int BitLength() const {
+        for (int i = kLimbs - 1; i >= 0; --i) {
+            if (limbs_[i] != 0) return 32 * i + 32 - std::countl_zero(limbs_[i]);
+        }
+        return 0;
+    }
+    // Bits [shift, shift + 32); zeros come in below bit 0 (shift may be negative).
+    constexpr uint32_t Bits32(int shift) const {
+        const int limb = shift >= 0 ? shift / 32 : (shift - 31) / 32;  // rounded down
+        const uint64_t window = LimbAt(limb) | LimbAt(limb + 1) << 32;
+        return static_cast<uint32_t>(window >> (shift - 32 * limb));
+    }
+    // The 64 leading bits, cut off, and the power of two they are scaled by (before scale).
+    constexpr PowerOfFive Leading(int scale) const {
+        const int shift = BitLength() - 64;
+        return {uint64_t{Bits32(shift + 32)} << 32 | Bits32(shift), shift - scale};
+    }
+
+private:
+    constexpr uint64_t LimbAt(int index) const {
+        return index >= 0 && index < kLimbs ? limbs_[index] : 0;
+    }
+
+    uint32_t limbs_[kLimbs] = {};
+};
+
+constexpr std::array<PowerOfFive, kPowerCount> MakePowersOfFive() {
+    std::array<PowerOfFive, kPowerCount> table{};
+    TableInteger positive(0);
+    for (int q = 0; q <= kMaxFastPower; ++q) {
+        table[static_cast<size_t>(q - kMinFastPower)] = positive.Leading(0);
+        positive.MultiplyByFive();
+    }
+    // floor(2^864 / 5^k) keeps more than 64 bits up to k = 307 (5^307 < 2^713).
+    constexpr int kScale = 864;
+    TableInteger negative(kScale);
+    for (int k = 1; k <= -kMinFastPower; ++k) {
+        negative.DivideByFive();
+        table[static_cast<size_t>(-k - kMinFastPower)] = negative.Leading(kScale);
+    }
+    return table;
+}
+constexpr std::array<PowerOfFive, kPowerCount> kPowersOfFive = MakePowersOfFive();
+
+constexpr const PowerOfFive& PowerOfFiveAt(int q) {
+    return kPowersOfFive[static_cast<size_t>(q - kMinFastPower)];
+}
+static_assert(PowerOfFiveAt(0).significand == uint64_t{1} << 63 &&
+              PowerOfFiveAt(0).exponent == -63);
+static_assert(PowerOfFiveAt(1).significand == uint64_t{5} << 61 &&
+              PowerOfFiveAt(1).exponent == -61);
+// 1/5 = 0.0011 0011 ... in binary: the repeating pattern, cut off.
+static_assert(PowerOfFiveAt(-1).significand == 0xcccccccccccccccc &&
+              PowerOfFiveAt(-1).exponent == -66);
+// 5^55 has 128 bits.
+static_assert(PowerOfFiveAt(55).significand == 0xd0cf4b50cfe20765 &&
+              PowerOfFiveAt(55).exponent == 64);
+
+constexpr uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+constexpr uint64_t kZeroDigits = 0x3030303030303030;  // "00000000"
+
+// Eight bytes of text, the first in the lowest byte (the walk below runs only little-endian).
+uint64_t LoadEight(const char* p) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, p, sizeof chunk);
+    return chunk;
+}
+
+// Zero bytes for the decimal digits of chunk up to its first other byte, which is not zero.
+// Past that byte a carry may blur the others; they are not looked at.
+uint64_t NonDigitBytes(uint64_t chunk) {
+    constexpr uint64_t kHighNibbles = 0xf0f0f0f0f0f0f0f0;
+    return ((chunk & kHighNibbles) | ((chunk + 0x0606060606060606) & kHighNibbles) >> 4) ^
+           0x3333333333333333;
+}
+
+// The value of eight decimal digits, the first in the lowest byte: pairs of digits, then pairs
+// of pairs combined by two multiplications.
+uint32_t EightDigitsValue(uint64_t chunk) {
+    chunk -= kZeroDigits;
+    chunk = chunk * 10 + (chunk >> 8);  // bytes 0, 2, 4, 6: two digits each
+    constexpr uint64_t kPairs = 0x000000ff000000ff;
+    chunk = ((chunk & kPairs) * (100 + (uint64_t{1000000} << 32)) +
+             ((chunk >> 16) & kPairs) * (1 + (uint64_t{10000} << 32))) >>
+            32;
+    return static_cast<uint32_t>(chunk);
+}
+
+// Walks the decimal digits at p, gathering their value into digits (wrapping when there are
+// too many). Eight bytes are looked at a time; near end they are the last eight of the text,
+// which starts at begin, so nothing outside [begin, end) is read.
+[[gnu::always_inline]] inline const char* WalkDigits(const char* p, const char* end,
+                                                     const char* begin, uint64_t& digits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (;;) {
+            const ptrdiff_t available = end - p;
+            uint64_t chunk = 0;
+            if (available >= 8) {
+                chunk = LoadEight(p);
+            } else if (available > 0 && end - begin >= 8) {
+                chunk = LoadEight(end - 8) >> (8 * (8 - available));  // zero bytes come in
+            } else {
+                break;
+            }
+            const uint64_t others = NonDigitBytes(chunk);
+            if (others == 0) {
+                digits = digits * 100000000 + EightDigitsValue(chunk);
+                p += 8;
+                continue;
+            }
+            const int count = std::countr_zero(others) / 8;
+            if (count != 0) {
+                // The count digits moved to the top, "0"s filled in below them.
+                const uint64_t padded = chunk << (64 - 8 * count) | kZeroDigits >> (8 * count);
+                digits = digits * kIntegerPowersOfTen[count] + EightDigitsValue(padded);
+            }
+            return p + count;
+        }
+    }
+    for (; p != end && IsDigit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    return p;
+}
+
+// w x 10^q for w < 10^19, when it can be rounded for sure. With w <= 2^53 and |q| <= 22 both
+// w and 10^|q| are doubles exactly, so one correctly rounded product or quotient is the answer.
+// Otherwise w x 5^q is bounded by the 64 leading bits m of 5^q: with w shifted to the top bit,
+// the high word of w x m is less than two units of its last bit below the true product's. The
+// rounding is decided unless the bits below the mantissa are within those two units of the
+// halfway point or of a carry into the mantissa: 3 in 2^10 of the texts, and exact halves.
+[[gnu::always_inline]] inline bool FastDecimal(uint64_t w, int64_t q, double& magnitude) {
+    if (w <= uint64_t{1} << 53 && q >= -22 && q <= 22) {
+        const double exact = static_cast<double>(w);
+        magnitude = q < 0 ? exact / kExactPowersOfTen[-q] : exact * kExactPowersOfTen[q];
+        return true;
+    }
+    if (w == 0 || q < kMinFastPower || q > kMaxFastPower) return false;
+    const PowerOfFive& power = PowerOfFiveAt(static_cast<int>(q));
+    const int lead = std::countl_zero(w);
+    const auto high = static_cast<uint64_t>(UInt128{w << lead} * power.significand >> 64);
+    const int shift = static_cast<int>(high >> 63) + 10;  // leaves 53 bits
+    const uint64_t rest = high & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    if (rest + 1 == half || rest == half || rest + 1 == 2 * half) return false;
+    uint64_t mantissa = (high >> shift) + (rest > half ? 1 : 0);
+    int64_t exponent = 64 + shift + power.exponent + q - lead;  // of the mantissa's last bit
+    if (mantissa == uint64_t{1} << 53) {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    const int64_t biased = exponent + 52 + 1023;
+    if (biased < 1 || biased > 2046) return false;  // kept out by the range of q
+    magnitude = std::bit_cast<double>(static_cast<uint64_t>(biased) << 52 |
+                                      (mantissa & ((uint64_t{1} << 52) - 1)));
+    return true;
+}
+
 template <typename T>
 bool ParseFloating(const char* begin, const char* end, T& value, size_t& consumed) {
     using Traits = FloatTraits<T>;
@@ -384,13 +592,16 @@ bool ParseFloating(const char* begin, const char* end, T& value, size_t& consume
 
     DecimalText text{};
     const char* start = p;
+    // The digits are gathered as they are walked: their value is exact while there are at most
+    // 19 of them (it wraps beyond, and is then not used).
+    uint64_t digits = 0;
     text.intBegin = p;
-    while (p != end && IsDigit(*p)) ++p;
+    p = WalkDigits(p, end, begin, digits);
     text.intEnd = p;
     text.fracBegin = text.fracEnd = p;
     if (p != end && *p == '.') {
         text.fracBegin = ++p;
-        while (p != end && IsDigit(*p)) ++p;
+        p = WalkDigits(p, end, begin, digits);
         text.fracEnd = p;
     }
     if (text.intBegin == text.intEnd && text.fracBegin == text.fracEnd) return true;
@@ -399,6 +610,17 @@ bool ParseFloating(const char* begin, const char* end, T& value, size_t& consume
         if (ReadExponent(q, end, text.exponent)) p = q;
     }
     consumed = static_cast<size_t>(p - begin);
+
+    if constexpr (std::is_same_v<T, double>) {
+        const int64_t fractionDigits = text.fracEnd - text.fracBegin;
+        if ((text.intEnd - text.intBegin) + fractionDigits <= 19) {
+            double fast = 0;
+            if (FastDecimal(digits, text.exponent - fractionDigits, fast)) {
+                value = Signed(fast, negative);
+                return true;
+            }
+        }
+    }
 
     T magnitude{};
     const auto result = std::from_chars(start, p, magnitude, std::chars_format::general);
@@ -474,6 +696,38 @@ size_t FormatUInt64(uint64_t value, char* out) {
 
 bool ParseDouble(const char* begin, const char* end, double& value, size_t& consumed) {
     return ParseFloating(begin, end, value, consumed);
+}
+
+bool ParseWholeDouble(const char* begin, const char* end, double& value) {
+    // The plain form [-]digits[.digits][(e|E)[sign]digits] taken whole is decided here when the
+    // fast paths can; any other text takes the general conversion.
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    uint64_t digits = 0;
+    const char* const intBegin = p;
+    p = WalkDigits(p, end, begin, digits);
+    int64_t count = p - intBegin;
+    int64_t fractionDigits = 0;
+    if (p != end && *p == '.') {
+        const char* const fracBegin = ++p;
+        p = WalkDigits(p, end, begin, digits);
+        fractionDigits = p - fracBegin;
+        count += fractionDigits;
+    }
+    int64_t exponent = 0;
+    bool plain = count != 0 && count <= 19;
+    if (p != end && (*p | 0x20) == 'e') plain = ReadExponent(++p, end, exponent) && plain;
+    double magnitude = 0;
+    if (plain && p == end && FastDecimal(digits, exponent - fractionDigits, magnitude)) {
+        value = Signed(magnitude, negative);
+        return true;
+    }
+    size_t consumed = 0;
+    if (ParseFloating(begin, end, value, consumed) && consumed == static_cast<size_t>(end - begin))
+        return true;
+    value = 0.0;
+    return false;
 }
 
 bool ParseFloat(const char* begin, const char* end, float& value, size_t& consumed) {

@@ -29,6 +29,9 @@ size_t FormatUInt64(uint64_t value, char* out);
 // with the value the C function would give.
 bool ParseDouble(const char* begin, const char* end, double& value, size_t& consumed);
 bool ParseFloat(const char* begin, const char* end, float& value, size_t& consumed);
+// ParseDouble taking the whole text: true when it is all consumed without a range error; false
+// with value 0 otherwise.
+bool ParseWholeDouble(const char* begin, const char* end, double& value);
 bool ParseInt64(const char* begin, const char* end, int64_t& value, size_t& consumed);
 bool ParseUInt64(const char* begin, const char* end, uint64_t& value, size_t& consumed);
 

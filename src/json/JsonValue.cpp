@@ -1,8 +1,13 @@
 #include "json/JsonValue.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/NumberText.h"
 #include "foundation/SerializerCodes.h"
@@ -225,33 +230,64 @@ struct NumberEnds {
 };
 constexpr NumberEnds kNumberEnds;
 
-}  // namespace
+// FindNumberEnd past the first bytes of a token.
+[[gnu::noinline]] const char* FindLongNumberEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the bytes up to 0x20 and ",", "}", "]" are candidates, and the
+    // table settles the few control bytes among them that do not end a token.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i brace = _mm_set1_epi8('}');
+    const __m128i bracket = _mm_set1_epi8(']');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(bytes, space), space);
+        const __m128i marks = _mm_or_si128(
+            _mm_cmpeq_epi8(bytes, comma),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, brace), _mm_cmpeq_epi8(bytes, bracket)));
+        auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, marks)));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const char* candidate = p + std::countr_zero(candidates);
+            if (kNumberEnds.table[static_cast<unsigned char>(*candidate)]) return candidate;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (kNumberEnds.table[static_cast<unsigned char>(*p)]) return p;
+    }
+    return end;
+}
 
-bool CJsonNumber::ReadToken(CJsonScanner& scanner, std::string_view& token) {
+// ReadToken, kept inline in ReadFrom. Most tokens are short: their first bytes are looked at
+// one by one before blocks of them are.
+[[gnu::always_inline]] inline bool ReadNumberToken(CJsonScanner& scanner, std::string_view& token) {
     const char* const begin = scanner.Position();
     const char* const end = scanner.End();
     if (begin < end) {
-        for (const char* p = begin + 1; p < end; ++p) {
-            if (kNumberEnds.table[static_cast<unsigned char>(*p)]) {
-                token = std::string_view(begin, static_cast<size_t>(p - begin));
-                scanner.Advance(token.size());
-                return true;
-            }
+        const auto endsAt = [end](const char* at) {
+            return at == end || kNumberEnds.table[static_cast<unsigned char>(*at)];
+        };
+        const char* p = begin + 1;
+        if (!endsAt(p) && !endsAt(++p) && !endsAt(++p)) p = FindLongNumberEnd(p + 1, end);
+        if (p != end) {
+            token = std::string_view(begin, static_cast<size_t>(p - begin));
+            scanner.Advance(token.size());
+            return true;
         }
         scanner.Advance(static_cast<size_t>(end - begin));
     }
-    JsonReport::Report(kNumberSource, kNumberReadFrom, __LINE__,
-                       SerializerCode::kNumberEnd);
+    JsonReport::Report(kNumberSource, kNumberReadFrom, __LINE__, SerializerCode::kNumberEnd);
     return false;
 }
 
+}  // namespace
+
+bool CJsonNumber::ReadToken(CJsonScanner& scanner, std::string_view& token) {
+    return ReadNumberToken(scanner, token);
+}
+
 bool CJsonNumber::ToDouble(std::string_view text, double& value) {
-    size_t consumed = 0;
-    const bool inRange =
-        BM::Number::ParseDouble(text.data(), text.data() + text.size(), value, consumed);
-    if (inRange && consumed == text.size()) return true;
-    value = 0.0;
-    return false;
+    return BM::Number::ParseWholeDouble(text.data(), text.data() + text.size(), value);
 }
 
 namespace {
@@ -305,7 +341,7 @@ bool CJsonNumber::ToInt64(std::string_view text, int64_t& value) {
 
 bool CJsonNumber::ReadFrom(CJsonScanner& scanner) {
     std::string_view token;
-    if (!ReadToken(scanner, token)) return false;
+    if (!ReadNumberToken(scanner, token)) return false;
     size_ = text_.Copy(scanner.Arena(), token.data(), token.size());
     return true;
 }

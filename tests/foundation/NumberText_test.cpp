@@ -609,6 +609,83 @@ TEST(NumberTextParseFloating, AgreesWithTheReferenceOnVeryLongTexts) {
     }
 }
 
+// The whole-text conversion: the reference's answer when it takes every byte without a range
+// error, else false and 0.
+void CheckWholeDouble(const std::string& text, int& mismatches) {
+    const Outcome<double> reference = ByReference<double>(text);
+    const bool expectedOk = !reference.rangeError && reference.consumed == text.size();
+    const double expected = expectedOk ? reference.value : 0.0;
+    const std::vector<char> bytes(text.begin(), text.end());  // no terminator to lean on
+    double value = -1;
+    const bool ok =
+        BM::Number::ParseWholeDouble(bytes.data(), bytes.data() + bytes.size(), value);
+    if ((ok == expectedOk && SameBits(value, expected)) || ++mismatches > 10) return;
+    ADD_FAILURE() << "whole \"" << text << "\": expected " << expectedOk << " "
+                  << Printf("%a", expected) << ", module " << ok << " " << Printf("%a", value);
+}
+
+// Texts of at most 19 digits and moderate exponents are rounded without the general
+// conversion; these are the cases where a shortcut would go wrong first: around 2^53 and
+// 10^22, the ends of its exponent range, 19 and 20 digits, values just off a halfway point,
+// exact values, and the eight-byte steps of the digit walk.
+const char* const kFastPathEdgeTexts[] = {
+    "9007199254740992", "9007199254740993", "9007199254740994", "9007199254740995",
+    "9007199254740992e22", "9007199254740993e-22", "9007199254740992e-22", "1e22", "1e23",
+    "1e-22", "1e-23", "123456789012345678e-22", "4503599627370497.5", "4503599627370496.5",
+    "9999999999999999999", "18446744073709551615", "1844674407370955161.5", "0.1", "0.3",
+    "1e-307", "9999999999999999999e-307", "1e-308", "1e-306", "1e289", "9999999999999999999e289",
+    "1e290", "1.7976931348623157e308", "2.2250738585072014e-308",
+    // 1 + 2^-53, the halfway point above 1, cut to 19 digits: just below and just above it
+    "1.000000000000000111", "1.000000000000000112", "1.0000000000000001110223",
+    "1.0000000000000000", "100000000000000000000", "10000000000000000000e-19",
+    "0.50000000000000000", "2.5000000000000000e-1", "-57.125807999999999", "2.182657e+05",
+    "-0", "-0.0", "0e5", "0e400", "0.000", "5.", ".5", "-.5", "1E+2", "1e", "1e+", "-", "", "--1",
+    "1.5e3x", " 1.5", "+1.5", "1e-400", "1e400", "0000000000000000000001", "0.0000000000000000001",
+    "7", "12345678", "123456789", "1234567.8", "12345678.12345678", "1234567812345678",
+    "1.23456781234567812", "12345678.", ".12345678", "1.2345678e-8", "1234x5678", "123456789x",
+    "1.5\x80", "\xff\x31"};
+
+TEST(NumberTextParseFloating, DecimalFastPathsAgreeWithTheReference) {
+    Agreement<double> doubles("strtod");
+    int wholeMismatches = 0;
+    const auto check = [&](const std::string& text) {
+        doubles.Check(text);
+        CheckWholeDouble(text, wholeMismatches);
+    };
+    for (const char* text : kFastPathEdgeTexts) check(text);
+    std::mt19937_64 random(53);
+    char buffer[64];
+    for (int i = 0; i < 40000; ++i) {
+        // Doubles of every size and their texts to 1..19 digits, and in fixed form.
+        const double value = std::bit_cast<double>(random());
+        if (!std::isfinite(value)) continue;
+        const int precision = static_cast<int>(random() % 19);
+        check(std::string(buffer, std::to_chars(std::begin(buffer), std::end(buffer), value,
+                                                std::chars_format::scientific, precision)
+                                      .ptr));
+        const double moderate = std::ldexp(static_cast<double>(random() >> 11), -52) *
+                                static_cast<double>(random() % 100000);
+        check(std::string(buffer, std::to_chars(std::begin(buffer), std::end(buffer), moderate,
+                                                std::chars_format::fixed, 15)
+                                      .ptr));
+        // Just off the halfway point between a double and the next, to 17 to 19 digits.
+        const double next = std::nextafter(value, std::numeric_limits<double>::infinity());
+        if (std::isfinite(next)) {
+            const long double halfway = (static_cast<long double>(value) + next) / 2;
+            check(Printf("%.*Le", 16 + static_cast<int>(random() % 3), halfway));
+        }
+        // Random digits, a point anywhere, exponents across the whole range.
+        std::string digits;
+        const int length = 1 + static_cast<int>(random() % 20);
+        for (int d = 0; d < length; ++d) digits += static_cast<char>('0' + random() % 10);
+        if (random() % 2 == 0) digits.insert(random() % (digits.size() + 1), ".");
+        const int exponent = static_cast<int>(random() % 700) - 350;
+        check((random() % 2 ? "-" : "") + digits +
+              (random() % 4 == 0 ? "" : "e" + std::to_string(exponent)));
+    }
+    EXPECT_EQ(wholeMismatches, 0);
+}
+
 TEST(NumberTextParseFloating, StopsAtEndOfRange) {
     const char text[] = "12345e10";
     double value = 0;

@@ -170,6 +170,37 @@ TEST_F(JsonValueTest, NumbersConvertOnRequestWithRangeChecksPerType) {
     }
 }
 
+TEST_F(JsonValueTest, NumberTokensEndAtTheFirstEndingByteWhereverItFalls) {
+    // Tokens of every length up to past two 16-byte blocks, a control byte that ends nothing
+    // inside some, each ending byte behind them, near the end of the text and far from it.
+    const std::string enders[] = {" ", "\t", "\n", "\v", "\f", "\r", ",", "}", "]"};
+    for (size_t length = 1; length <= 40; ++length) {
+        for (const bool control : {false, true}) {
+            std::string token(length, '7');
+            if (control && length > 1) token[length / 2] = '\x01';
+            for (const std::string& ender : enders) {
+                for (const bool far : {false, true}) {
+                    SCOPED_TRACE(std::to_string(length) + (control ? " control " : " ") + ender +
+                                 (far ? " far" : ""));
+                    const std::string tail = far ? std::string(40, ' ') + "}" : "}";
+                    const std::string text = ender == "]"   ? "{\"v\":[" + token + "]" + tail
+                                             : ender == "," ? "{\"v\":" + token + ",\"w\":0" + tail
+                                             : ender == "}" ? "{\"v\":" + token + "}"
+                                                            : "{\"v\":" + token + ender + tail;
+                    auto root = Parse(text);
+                    ASSERT_NE(root, nullptr);
+                    CJsonValue* value = root->FindItem("v");
+                    if (value != nullptr && value->GetKind() == CJsonValue::kArray)
+                        value = value->FindItem(nullptr);
+                    const auto* number = dynamic_cast<const CJsonNumber*>(value);
+                    ASSERT_NE(number, nullptr);
+                    EXPECT_EQ(number->GetText(), token);
+                }
+            }
+        }
+    }
+}
+
 struct ScalarCase {
     const char* json;
     std::optional<std::string> asString;
