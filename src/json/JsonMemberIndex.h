@@ -23,10 +23,12 @@ public:
     // Appends a member to the pending ones of the object that starts at mark. While the object
     // is small enough to be searched in order, a repeated name replaces its value at once; a
     // larger object sorts out repeats when it is built. Names of one document are held once,
-    // so the same name is the same pointer.
-    static void Add(std::vector<Member>& pending, size_t mark, const Name* name,
-                    CJsonValue* value) {
-        if (pending.size() - mark < kLinearMembers) {
+    // so the same name is the same pointer. seen (zero for a new object) has a bit per name id
+    // modulo 64 of the members added: only a name whose bit is set can be a repeat.
+    static void Add(std::vector<Member>& pending, size_t mark, const Name* name, CJsonValue* value,
+                    uint64_t& seen) {
+        const uint64_t bit = uint64_t{1} << (name->id & 63);
+        if ((seen & bit) != 0 && pending.size() - mark < kLinearMembers) {
             for (size_t i = mark; i < pending.size(); ++i) {
                 if (pending[i].name == name) {
                     pending[i].value = value;
@@ -34,6 +36,7 @@ public:
                 }
             }
         }
+        seen |= bit;
         pending.push_back(Member{name, value});
     }
 
@@ -46,14 +49,21 @@ public:
     CJsonMemberIndex(const Member* members, uint32_t count) : members_(members), count_(count) {}
 
     // The value of the member whose name has these bytes, or null. Inline: every named read
-    // of the busiest path comes through here.
-    CJsonValue* Find(const char* name, size_t size) const {
+    // of the busiest path comes through here. Readers ask for the members in about the order
+    // they stand, so a small object is searched from next on, which names the member after the
+    // one found last (any value finds the same: the names are distinct); it is updated.
+    CJsonValue* Find(const char* name, size_t size, uint8_t& next) const {
         if (count_ <= kLinearMembers) {
-            for (uint32_t i = 0; i < count_; ++i) {
+            uint32_t i = next < count_ ? next : 0;
+            for (uint32_t left = count_; left != 0; --left) {
                 const Member& member = members_[i];
+                ++i;
                 if (member.name->size == size &&
-                    CJsonNameStore::SameBytes(member.name->Bytes(), name, size))
+                    CJsonNameStore::SameBytes(member.name->Bytes(), name, size)) {
+                    next = static_cast<uint8_t>(i);
                     return member.value;
+                }
+                if (i == count_) i = 0;
             }
             return nullptr;
         }

@@ -22,7 +22,7 @@ uint32_t CJsonObject::GetVersion() const {
 }
 
 CJsonValue* CJsonObject::Lookup(const char* name, size_t size) const {
-    return CJsonMemberIndex(members_, count_).Find(name, size);
+    return CJsonMemberIndex(members_, count_).Find(name, size, nextLookup_);
 }
 
 CJsonValue* CJsonObject::FindItem(const char* name) {
@@ -45,6 +45,7 @@ void CJsonObject::SetSourceLength(size_t length) {
 bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     members_ = nullptr;
     count_ = 0;
+    nextLookup_ = 0;
     version_ = 1;
     sourceStart_ = scanner.Position();
     SetSourceLength(0);
@@ -64,6 +65,7 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     // Members gather on the scanner's stack above mark until the closing brace.
     const size_t mark = scanner.MemberMark();
     const Name* name = nullptr;
+    uint64_t seen = 0;
     CJsonNameStore::Guesses& firstNames = scanner.FirstNameGuesses();
     if (!scanner.ReadName(name, firstNames)) return false;
     firstNames.Saw(name);
@@ -76,7 +78,7 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
             CJsonValue* value = nullptr;
             if (!scanner.GetValue(value)) return false;
             value->SetParent(this);
-            CJsonMemberIndex::Add(scanner.PendingMembers(), mark, name, value);
+            CJsonMemberIndex::Add(scanner.PendingMembers(), mark, name, value, seen);
         }
         if (!scanner.SkipSpaces()) return false;
         const char byte = scanner.Peek();

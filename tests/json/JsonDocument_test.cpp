@@ -116,6 +116,51 @@ TEST_F(JsonDocumentTest, LargeObjectsFindEveryMemberAndTheLastRepeatWins) {
     EXPECT_EQ(Reports(), Lines{});
 }
 
+// Small objects are searched from the member after the one found last and sort out repeats as
+// they are read, by a filter of name numbers: lookups in any order, repeated or missing names in
+// between, and repeats of names whose numbers share the filter's bit all find the right value.
+TEST_F(JsonDocumentTest, SmallObjectsFindEveryMemberInAnyOrder) {
+    CJsonScanner scanner;
+    // 64 names read first: the object's names then share filter bits with these and each other.
+    std::string filler = "{";
+    for (int i = 0; i < 64; ++i) filler += "\"f" + std::to_string(i) + "\":0,";
+    filler += "\"f64\":0}";
+    std::unique_ptr<CJsonObject> root = scanner.Scan(filler.data(), filler.size());
+    ASSERT_NE(root, nullptr);
+    for (int members = 2; members <= 12; ++members) {
+        SCOPED_TRACE(members);
+        // f64 shares its bit with f0, which repeats around the others.
+        std::string json = "{\"f64\":64,\"f0\":-1,";
+        for (int i = 0; i < members - 2; ++i)
+            json += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",\"f0\":-1,";
+        json += "\"f0\":" + std::to_string(100 + members) + "}";
+        root = scanner.Scan(json.data(), json.size(), std::move(root));
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->GetMemberCount(), static_cast<size_t>(members));
+        std::vector<std::string> order;
+        for (int i = members - 3; i >= 0; --i) order.push_back("k" + std::to_string(i));
+        for (int i = 0; i < members - 2; ++i) {
+            order.push_back("k" + std::to_string(i));
+            order.push_back(i % 2 == 0 ? "k" + std::to_string(i) : "missing");
+        }
+        for (const char* name : {"f0", "f64", "f1", "f0", "k0"}) order.push_back(name);
+        for (const std::string& name : order) {
+            int32_t value = 12345;
+            const bool found = root->GetItem(name.c_str(), value);
+            if (name == "missing" || name == "f1" || (name == "k0" && members == 2)) {
+                EXPECT_FALSE(found) << name;
+            } else {
+                EXPECT_TRUE(found) << name;
+                EXPECT_EQ(value, name == "f0"    ? 100 + members
+                                 : name == "f64" ? 64
+                                                 : std::stoi(name.substr(1)))
+                    << name;
+            }
+        }
+    }
+    EXPECT_EQ(Reports(), Lines{});
+}
+
 // A document handed back to Scan is destroyed and its storage serves the next text: each
 // document reads its own text, from a large one to a small one and back.
 TEST_F(JsonDocumentTest, AReusedDocumentReadsOnlyItsOwnText) {
