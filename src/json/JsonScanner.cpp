@@ -35,6 +35,22 @@ long HexUnit(const char* text) {
     return unit;
 }
 
+// What the one-letter escapes stand for, by the letter; NUL for every other byte.
+struct SimpleEscapes {
+    char decoded[256] = {};
+    constexpr SimpleEscapes() {
+        decoded[static_cast<unsigned char>('"')] = '"';
+        decoded[static_cast<unsigned char>('/')] = '/';
+        decoded[static_cast<unsigned char>('\\')] = '\\';
+        decoded[static_cast<unsigned char>('b')] = '\b';
+        decoded[static_cast<unsigned char>('f')] = '\f';
+        decoded[static_cast<unsigned char>('n')] = '\n';
+        decoded[static_cast<unsigned char>('r')] = '\r';
+        decoded[static_cast<unsigned char>('t')] = '\t';
+    }
+};
+constexpr SimpleEscapes kSimpleEscapes;
+
 // The first quotation mark in [p, end) that no backslash escapes, or end: where a string with
 // escapes ends at the latest, which bounds its unescaped size.
 const char* FindClosingQuote(const char* p, const char* end) {
@@ -135,6 +151,11 @@ bool CJsonScanner::ReadTextSlow(char*& text, size_t& size) {
         size = length;
         return true;
     }
+    return ReadEscapedText(start, stop, text, size);
+}
+
+bool CJsonScanner::ReadEscapedText(const char* start, const char* stop, char*& text,
+                                   size_t& size) {
     // Unescaping never makes a string longer than its text up to the closing quote.
     const auto bound = static_cast<size_t>(FindClosingQuote(stop, end_) - start);
     char* const block = Arena().AllocateText(bound + 1);
@@ -149,7 +170,17 @@ bool CJsonScanner::UnescapeString(const char* start, const char* stop, char* blo
     out += stop - start;
     position_ = stop;
     while (position_ < end_) {
-        if (!Unescape(out)) return false;
+        // A one-letter escape with more text behind it is decoded here; Unescape takes the
+        // others, and the ones the text ends in, with their reports.
+        const char simple = end_ - position_ > 2
+                                ? kSimpleEscapes.decoded[static_cast<unsigned char>(position_[1])]
+                                : '\0';
+        if (simple != '\0') {
+            *out++ = simple;
+            position_ += 2;
+        } else if (!Unescape(out)) {
+            return false;
+        }
         const char* run = FindQuoteOrBackslash(position_, end_);
         std::memcpy(out, position_, static_cast<size_t>(run - position_));
         out += run - position_;

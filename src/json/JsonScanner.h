@@ -67,7 +67,8 @@ public:
         if (end_ - position_ > 1 && *position_ == '"') {
             const char* const start = position_ + 1;
             const char* const stop = FindQuoteOrBackslash(start, end_);
-            if (stop != end_ && *stop == '"') {
+            if (stop != end_) {
+                if (*stop != '"') return ReadEscapedText(start, stop, text, size);
                 const auto length = static_cast<size_t>(stop - start);
                 char* out = Arena().AllocateText(length + 1);
                 std::memcpy(out, start, length);
@@ -86,12 +87,11 @@ public:
     bool ReadName(const CJsonObject::Name*& name, const CJsonNameStore::Guesses& guesses) {
         if (end_ - position_ > 1 && *position_ == '"') {
             const char* const start = position_ + 1;
-            for (const CJsonObject::Name* guess : {guesses.latest, guesses.other}) {
-                if (Spells(guess, start, end_)) {
-                    position_ = start + guess->size + 1;
-                    name = guess;
-                    return true;
-                }
+            const CJsonObject::Name* guess = guesses.latest;
+            if (Spells(guess, start, end_) || Spells(guess = guesses.other, start, end_)) {
+                position_ = start + guess->size + 1;
+                name = guess;
+                return true;
             }
         }
         return ReadNameSlow(name, guesses);
@@ -170,6 +170,9 @@ private:
                CJsonNameStore::SameBytes(start, name->Bytes(), name->size);
     }
     bool ReadTextSlow(char*& text, size_t& size);
+    // The string that starts at start (after its quotation mark) and whose first backslash,
+    // before any closing quotation mark, is at stop: unescaped into the arena.
+    bool ReadEscapedText(const char* start, const char* stop, char*& text, size_t& size);
     // Reports the byte at the position, which starts no value.
     bool BadToken();
     bool ReadNameSlow(const CJsonObject::Name*& name, const CJsonNameStore::Guesses& guesses);
