@@ -8,6 +8,7 @@
 #include "json/JsonReport.h"
 #include "json/JsonScanner.h"
 #include "json/JsonValue.h"
+#include "json/JsonWideText.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     if (!scanner.GetCharacter('{')) return false;
     if (!scanner.SkipSpaces()) return false;
     if (scanner.Peek() == '}') {
-        scanner.Advance();
+        scanner.Pass();
         SetSourceLength(static_cast<size_t>(scanner.Position() - sourceStart_));
         return true;
     }
@@ -76,14 +77,13 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
         } else {
             // A repeated name lands on the existing member, whose value is replaced.
             CJsonValue* value = nullptr;
-            if (!scanner.GetValue(value)) return false;
-            value->SetParent(this);
+            if (!scanner.GetValue(value, this)) return false;
             CJsonMemberIndex::Add(scanner.PendingMembers(), mark, name, value, seen);
         }
         if (!scanner.SkipSpaces()) return false;
         const char byte = scanner.Peek();
         if (byte == '}') {
-            scanner.Advance();
+            scanner.Pass();
             SetSourceLength(static_cast<size_t>(scanner.Position() - sourceStart_));
             members_ = CJsonMemberIndex::Build(scanner.Arena(), scanner.PendingMembers(), mark, count_);
             return true;
@@ -93,7 +93,7 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
                                SerializerCode::kObjectBadCharacter, JsonReport::Byte(byte));
             return false;
         }
-        scanner.Advance();
+        scanner.Pass();
         if (scanner.AtEnd()) {
             JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kObjectEnd);
             return false;
@@ -143,7 +143,12 @@ bool CJsonObject::GetNamed(const char* name, T& value) {
 }
 
 bool CJsonObject::GetItem(const char* name, std::wstring& value) {
-    return GetNamed(name, value);
+    const CJsonValue* member = FindNamed(name);
+    if (member == nullptr) return CJsonValue::Get(value);  // clears the output
+    if (member->GetKind() != kString) return member->Get(value);
+    // What CJsonString::Get does, without the virtual call and the decoder's staging copy.
+    JsonWide::Assign(static_cast<const CJsonString*>(member)->Text(), value);
+    return true;
 }
 bool CJsonObject::GetItem(const char* name, std::string& value) {
     return GetNamed(name, value);

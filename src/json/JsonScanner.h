@@ -39,10 +39,10 @@ public:
     std::unique_ptr<CJsonObject> Scan(const char* text, size_t length,
                                       std::unique_ptr<CJsonObject> previous);
 
-    // Creates the value chosen by the first byte in the document's arena and reads it; slot
-    // receives it, or null when no value could be created. On failure the partly read value is
-    // left to the arena.
-    bool GetValue(CJsonValue*& slot);
+    // Creates the value chosen by the first byte in the document's arena, with parent as its
+    // parent, and reads it; slot receives it, or null when no value could be created. On
+    // failure the partly read value is left to the arena.
+    bool GetValue(CJsonValue*& slot, CJsonValue* parent = nullptr);
     // One quoted string, unescaped, into out (emptied first).
     bool GetString(std::string& out);
     // Entered on a backslash; appends the decoded bytes to out.
@@ -112,6 +112,8 @@ public:
     void Advance(size_t count = 1) {
         position_ = static_cast<size_t>(end_ - position_) < count ? end_ : position_ + count;
     }
+    // Past the byte Peek shows, which is there.
+    void Pass() { ++position_; }
 
     // The first quotation mark or backslash in [p, end), or end. Plain runs are what strings
     // are made of, so they are passed sixteen bytes at a time where the machine allows.
@@ -178,7 +180,7 @@ private:
     bool ReadNameSlow(const CJsonObject::Name*& name, const CJsonNameStore::Guesses& guesses);
     // A value of that class in the arena, read at the position.
     template <typename Value>
-    bool ReadNew(CJsonValue*& slot);
+    bool ReadNew(CJsonValue*& slot, CJsonValue* parent);
     bool GetCharacterSlow(char expected);
     bool SkipSpacesSlow();
     // Decodes the escape at the position (a backslash) into out, which advances.
@@ -202,20 +204,21 @@ private:
 };
 
 template <typename Value>
-inline bool CJsonScanner::ReadNew(CJsonValue*& slot) {
+inline bool CJsonScanner::ReadNew(CJsonValue*& slot, CJsonValue* parent) {
     auto* value = new (Arena().Allocate(sizeof(Value))) Value();
+    value->SetParent(parent);
     slot = value;
     // Called by the class's own name: one direct call per value.
     return value->Value::ReadFrom(*this);
 }
 
 // Inline in the containers' loops: one call less per value.
-inline bool CJsonScanner::GetValue(CJsonValue*& slot) {
+inline bool CJsonScanner::GetValue(CJsonValue*& slot, CJsonValue* parent) {
     slot = nullptr;
     if (!SkipSpaces()) return false;
     switch (*position_) {
         case '"':
-            return ReadNew<CJsonString>(slot);
+            return ReadNew<CJsonString>(slot, parent);
         case '+':
         case '-':
         case '0':
@@ -228,18 +231,18 @@ inline bool CJsonScanner::GetValue(CJsonValue*& slot) {
         case '7':
         case '8':
         case '9':
-            return ReadNew<CJsonNumber>(slot);
+            return ReadNew<CJsonNumber>(slot, parent);
         case 't':
         case 'T':
         case 'f':
         case 'F':
         case 'n':
         case 'N':
-            return ReadNew<CJsonConst>(slot);
+            return ReadNew<CJsonConst>(slot, parent);
         case '[':
-            return ReadNew<CJsonArray>(slot);
+            return ReadNew<CJsonArray>(slot, parent);
         case '{':
-            return ReadNew<CJsonObject>(slot);
+            return ReadNew<CJsonObject>(slot, parent);
         default:
             return BadToken();
     }

@@ -161,6 +161,61 @@ TEST_F(JsonDocumentTest, SmallObjectsFindEveryMemberInAnyOrder) {
     EXPECT_EQ(Reports(), Lines{});
 }
 
+// Named and ordered wide reads widen ASCII texts themselves: every value gives what its own Get
+// gives, ASCII of every length around the sixteen-byte blocks, other bytes at the start, in a
+// block and in the tail, bytes that are no UTF-8 at all, and values that are no strings.
+TEST_F(JsonDocumentTest, WideReadsGiveWhatTheValueGives) {
+    std::vector<std::string> values;
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string ascii;
+        for (size_t i = 0; i < length; ++i) ascii += static_cast<char>(0x20 + (7 * i) % 0x5F);
+        std::string escaped;
+        for (char c : ascii) {
+            if (c == '"' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        values.push_back("\"" + escaped + "\"");
+        for (size_t at : {size_t{0}, escaped.size() / 2, escaped.size()}) {
+            if (at > 0 && escaped[at - 1] == '\\') --at;  // not inside an escape
+            for (const char* other : {"\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "\x7F\x80"})
+                values.push_back("\"" + escaped.substr(0, at) + other + escaped.substr(at) + "\"");
+        }
+    }
+    for (const char* other : {"17", "true", "false", "null", "{}", "[]"}) values.push_back(other);
+    std::string json = "{\"all\":[";
+    for (size_t i = 0; i < values.size(); ++i) json += (i == 0 ? "" : ",") + values[i];
+    json += "]";
+    for (size_t i = 0; i < values.size(); ++i)
+        json += ",\"v" + std::to_string(i) + "\":" + values[i];
+    json += "}";
+    CJsonScanner scanner;
+    const auto root = scanner.Scan(json.data(), json.size());
+    ASSERT_NE(root, nullptr);
+    auto* all = dynamic_cast<CJsonArray*>(root->FindItem("all"));
+    ASSERT_NE(all, nullptr);
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i]);
+        const std::string name = "v" + std::to_string(i);
+        const CJsonValue* value = root->FindItem(name.c_str());
+        ASSERT_NE(value, nullptr);
+        std::wstring expected = L"old";
+        const bool converts = value->Get(expected);
+        std::wstring named = L"a text longer than most of the others, which is replaced";
+        EXPECT_EQ(root->GetItem(name.c_str(), named), converts);
+        EXPECT_EQ(named, expected);
+        std::wstring ordered = L"x";
+        EXPECT_EQ(all->GetItem(nullptr, ordered), converts);
+        EXPECT_EQ(ordered, expected);
+    }
+    std::wstring past = L"x";
+    EXPECT_FALSE(all->GetItem(nullptr, past));
+    EXPECT_EQ(past, L"");
+    std::wstring missing = L"x";
+    EXPECT_FALSE(root->GetItem("missing", missing));
+    EXPECT_EQ(missing, L"");
+    EXPECT_EQ(Reports(), Lines{});
+}
+
 // A document handed back to Scan is destroyed and its storage serves the next text: each
 // document reads its own text, from a large one to a small one and back.
 TEST_F(JsonDocumentTest, AReusedDocumentReadsOnlyItsOwnText) {
