@@ -42,8 +42,20 @@ public:
 
     // The pending members from mark on, distinct (the last of a repeated name wins), copied
     // into arena; pending drops them. count receives how many there are.
+    // Inline for the small objects that most are.
     static const Member* Build(CJsonArena& arena, std::vector<Member>& pending, size_t mark,
-                               uint32_t& count);
+                               uint32_t& count) {
+        const size_t taken = pending.size() - mark;
+        if (taken > kLinearMembers) return BuildIndexed(arena, pending, mark, count);
+        count = static_cast<uint32_t>(taken);
+        if (taken == 0) return nullptr;
+        auto* members = static_cast<Member*>(arena.Allocate(taken * sizeof(Member)));
+        // Element by element: a few members, where a block copy costs more to start than to do.
+        const Member* from = pending.data() + mark;
+        for (size_t i = 0; i < taken; ++i) members[i] = from[i];
+        pending.resize(mark);
+        return members;
+    }
 
     // The members as Build returned them.
     CJsonMemberIndex(const Member* members, uint32_t count) : members_(members), count_(count) {}
@@ -78,6 +90,9 @@ private:
     using Slot = uint64_t;
 
     CJsonValue* FindIndexed(const char* name, size_t size) const;
+    // Build for more than kLinearMembers.
+    static const Member* BuildIndexed(CJsonArena& arena, std::vector<Member>& pending,
+                                      size_t mark, uint32_t& count);
 
     const Member* members_;
     uint32_t count_;

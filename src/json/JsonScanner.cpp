@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <typeinfo>
 
 #include "foundation/Hex.h"
 #include "foundation/SerializerCodes.h"
@@ -84,7 +85,9 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length)
 std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
                                                 std::unique_ptr<CJsonObject> previous) {
     std::unique_ptr<CJsonDocument> document;
-    if (dynamic_cast<CJsonDocument*>(previous.get()) != nullptr) {
+    // The document class is final: the exact type answers what a dynamic_cast would.
+    const CJsonObject* const kept = previous.get();
+    if (kept != nullptr && typeid(*kept) == typeid(CJsonDocument)) {
         document.reset(static_cast<CJsonDocument*>(previous.release()));
         document->Clear();
     }
@@ -337,19 +340,4 @@ bool CJsonScanner::SkipSpacesSlow() {
     JsonReport::Report(kSourceFile, kSkipSpaces, __LINE__,
                        SerializerCode::kSpacesEnd);
     return false;
-}
-
-CJsonValue* const* CJsonScanner::TakeItems(size_t mark, size_t& count) {
-    count = items_.size() - mark;
-    if (count == 0) return nullptr;
-    auto* items = static_cast<CJsonValue**>(Arena().Allocate(count * sizeof(void*)));
-    CJsonValue* const* from = items_.data() + mark;
-    // Element by element for a few: a block copy costs more to start than to do.
-    if (count <= 16) {
-        for (size_t i = 0; i < count; ++i) items[i] = from[i];
-    } else {
-        std::memcpy(static_cast<void*>(items), from, count * sizeof(void*));
-    }
-    items_.resize(mark);
-    return items;
 }

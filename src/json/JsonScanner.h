@@ -49,7 +49,7 @@ public:
     bool ProcessEscapeCharacter(std::string& out);
     // After whitespace, consumes expected; at least one byte must follow it.
     bool GetCharacter(char expected) {
-        if (position_ < end_ && *position_ == expected && end_ - position_ > 1) {
+        if (end_ - position_ > 1 && *position_ == expected) {
             ++position_;
             return true;
         }
@@ -136,7 +136,9 @@ public:
     // The C locale's whitespace set: space and 9 to 13.
     static bool IsSpace(char byte) {
         const auto value = static_cast<unsigned char>(byte);
-        return value == ' ' || (value >= 9 && value <= 13);
+        // One bit test for the bytes up to the space, which holds them all.
+        constexpr uint64_t kSpaces = uint64_t{1} << ' ' | uint64_t{0x1F} << 9;
+        return value <= ' ' && (kSpaces >> value & 1) != 0;
     }
 
     // Where the values of the document being read are placed.
@@ -148,6 +150,7 @@ public:
     std::vector<CJsonObject::Member>& PendingMembers() { return members_; }
     size_t ItemMark() const { return items_.size(); }
     void AddItem(CJsonValue* value) { items_.push_back(value); }
+    // Inline: an array costs one call less.
     CJsonValue* const* TakeItems(size_t mark, size_t& count);
 
     // Counts one open object or array for as long as it lives.
@@ -246,4 +249,19 @@ inline bool CJsonScanner::GetValue(CJsonValue*& slot, CJsonValue* parent) {
         default:
             return BadToken();
     }
+}
+
+inline CJsonValue* const* CJsonScanner::TakeItems(size_t mark, size_t& count) {
+    count = items_.size() - mark;
+    if (count == 0) return nullptr;
+    auto* items = static_cast<CJsonValue**>(Arena().Allocate(count * sizeof(void*)));
+    CJsonValue* const* from = items_.data() + mark;
+    // Element by element for a few: a block copy costs more to start than to do.
+    if (count <= 16) {
+        for (size_t i = 0; i < count; ++i) items[i] = from[i];
+    } else {
+        std::memcpy(static_cast<void*>(items), from, count * sizeof(void*));
+    }
+    items_.resize(mark);
+    return items;
 }
