@@ -219,9 +219,9 @@ inline bool CJsonScanner::ReadNew(CJsonValue*& slot, CJsonValue* parent) {
 inline bool CJsonScanner::GetValue(CJsonValue*& slot, CJsonValue* parent) {
     slot = nullptr;
     if (!SkipSpaces()) return false;
+    // Strings first: most values are.
+    if (*position_ == '"') return ReadNew<CJsonString>(slot, parent);
     switch (*position_) {
-        case '"':
-            return ReadNew<CJsonString>(slot, parent);
         case '+':
         case '-':
         case '0':
