@@ -2,6 +2,7 @@
 #include "json/JsonReport.h"
 #include "json/JsonScanner.h"
 #include "json/JsonValue.h"
+#include "json/JsonWideText.h"
 
 namespace {
 
@@ -27,20 +28,19 @@ bool CJsonArray::ReadFrom(CJsonScanner& scanner) {
     if (!scanner.GetCharacter('[')) return false;
     if (!scanner.SkipSpaces()) return false;
     if (scanner.Peek() == ']') {
-        scanner.Advance();
+        scanner.Pass();
         return true;
     }
     // Items gather on the scanner's stack above mark until the closing bracket.
     const size_t mark = scanner.ItemMark();
     for (;;) {
         CJsonValue* item = nullptr;
-        if (!scanner.GetValue(item)) return false;
-        item->SetParent(this);
+        if (!scanner.GetValue(item, this)) return false;
         scanner.AddItem(item);
         if (!scanner.SkipSpaces()) return false;
         const char byte = scanner.Peek();
         if (byte == ']') {
-            scanner.Advance();
+            scanner.Pass();
             items_ = scanner.TakeItems(mark, count_);
             return true;
         }
@@ -49,7 +49,7 @@ bool CJsonArray::ReadFrom(CJsonScanner& scanner) {
                                JsonReport::Byte(byte));
             return false;
         }
-        scanner.Advance();
+        scanner.Pass();
         if (scanner.AtEnd()) {
             JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kArrayEnd);
             return false;
@@ -67,7 +67,13 @@ bool CJsonArray::GetNext(T& value) {
 }
 
 bool CJsonArray::GetItem(const char*, std::wstring& value) {
-    return GetNext(value);
+    const CJsonValue* item = FindItem(nullptr);
+    if (item == nullptr || item->GetKind() == kObject || item->GetKind() == kArray)
+        return CJsonValue::Get(value);  // clears the output
+    if (item->GetKind() != kString) return item->Get(value);
+    // What CJsonString::Get does, without the virtual call and the decoder's staging copy.
+    JsonWide::Assign(static_cast<const CJsonString*>(item)->Text(), value);
+    return true;
 }
 bool CJsonArray::GetItem(const char*, std::string& value) {
     return GetNext(value);

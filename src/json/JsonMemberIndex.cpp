@@ -4,21 +4,11 @@
 #include <new>
 
 
-const CJsonMemberIndex::Member* CJsonMemberIndex::Build(CJsonArena& arena,
-                                                        std::vector<Member>& pending, size_t mark,
-                                                        uint32_t& count) {
+const CJsonMemberIndex::Member* CJsonMemberIndex::BuildIndexed(CJsonArena& arena,
+                                                               std::vector<Member>& pending,
+                                                               size_t mark, uint32_t& count) {
     const size_t taken = pending.size() - mark;
-    count = 0;
-    if (taken == 0) return nullptr;
     const Member* from = pending.data() + mark;
-    if (taken <= kLinearMembers) {
-        auto* members = static_cast<Member*>(arena.Allocate(taken * sizeof(Member)));
-        // Element by element: a few members, where a block copy costs more to start than to do.
-        for (size_t i = 0; i < taken; ++i) members[i] = from[i];
-        pending.resize(mark);
-        count = static_cast<uint32_t>(taken);
-        return members;
-    }
     // Slots for twice the members, rounded up to a power of two: short probe runs.
     if (taken > (size_t{1} << 30)) throw std::bad_alloc();
     size_t capacity = 32;

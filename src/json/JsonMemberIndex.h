@@ -23,10 +23,12 @@ public:
     // Appends a member to the pending ones of the object that starts at mark. While the object
     // is small enough to be searched in order, a repeated name replaces its value at once; a
     // larger object sorts out repeats when it is built. Names of one document are held once,
-    // so the same name is the same pointer.
-    static void Add(std::vector<Member>& pending, size_t mark, const Name* name,
-                    CJsonValue* value) {
-        if (pending.size() - mark < kLinearMembers) {
+    // so the same name is the same pointer. seen (zero for a new object) has a bit per name id
+    // modulo 64 of the members added: only a name whose bit is set can be a repeat.
+    static void Add(std::vector<Member>& pending, size_t mark, const Name* name, CJsonValue* value,
+                    uint64_t& seen) {
+        const uint64_t bit = uint64_t{1} << (name->id & 63);
+        if ((seen & bit) != 0 && pending.size() - mark < kLinearMembers) {
             for (size_t i = mark; i < pending.size(); ++i) {
                 if (pending[i].name == name) {
                     pending[i].value = value;
@@ -34,26 +36,46 @@ public:
                 }
             }
         }
+        seen |= bit;
         pending.push_back(Member{name, value});
     }
 
     // The pending members from mark on, distinct (the last of a repeated name wins), copied
     // into arena; pending drops them. count receives how many there are.
+    // Inline for the small objects that most are.
     static const Member* Build(CJsonArena& arena, std::vector<Member>& pending, size_t mark,
-                               uint32_t& count);
+                               uint32_t& count) {
+        const size_t taken = pending.size() - mark;
+        if (taken > kLinearMembers) return BuildIndexed(arena, pending, mark, count);
+        count = static_cast<uint32_t>(taken);
+        if (taken == 0) return nullptr;
+        auto* members = static_cast<Member*>(arena.Allocate(taken * sizeof(Member)));
+        // Element by element: a few members, where a block copy costs more to start than to do.
+        const Member* from = pending.data() + mark;
+        for (size_t i = 0; i < taken; ++i) members[i] = from[i];
+        pending.resize(mark);
+        return members;
+    }
 
     // The members as Build returned them.
     CJsonMemberIndex(const Member* members, uint32_t count) : members_(members), count_(count) {}
 
     // The value of the member whose name has these bytes, or null. Inline: every named read
-    // of the busiest path comes through here.
-    CJsonValue* Find(const char* name, size_t size) const {
+    // of the busiest path comes through here. Readers ask for the members in about the order
+    // they stand, so a small object is searched from next on, which names the member after the
+    // one found last (any value finds the same: the names are distinct); it is updated.
+    CJsonValue* Find(const char* name, size_t size, uint8_t& next) const {
         if (count_ <= kLinearMembers) {
-            for (uint32_t i = 0; i < count_; ++i) {
+            uint32_t i = next < count_ ? next : 0;
+            for (uint32_t left = count_; left != 0; --left) {
                 const Member& member = members_[i];
+                ++i;
                 if (member.name->size == size &&
-                    CJsonNameStore::SameBytes(member.name->Bytes(), name, size))
+                    CJsonNameStore::SameBytes(member.name->Bytes(), name, size)) {
+                    next = static_cast<uint8_t>(i);
                     return member.value;
+                }
+                if (i == count_) i = 0;
             }
             return nullptr;
         }
@@ -68,6 +90,9 @@ private:
     using Slot = uint64_t;
 
     CJsonValue* FindIndexed(const char* name, size_t size) const;
+    // Build for more than kLinearMembers.
+    static const Member* BuildIndexed(CJsonArena& arena, std::vector<Member>& pending,
+                                      size_t mark, uint32_t& count);
 
     const Member* members_;
     uint32_t count_;

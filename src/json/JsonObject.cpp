@@ -8,6 +8,7 @@
 #include "json/JsonReport.h"
 #include "json/JsonScanner.h"
 #include "json/JsonValue.h"
+#include "json/JsonWideText.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ uint32_t CJsonObject::GetVersion() const {
 }
 
 CJsonValue* CJsonObject::Lookup(const char* name, size_t size) const {
-    return CJsonMemberIndex(members_, count_).Find(name, size);
+    return CJsonMemberIndex(members_, count_).Find(name, size, nextLookup_);
 }
 
 CJsonValue* CJsonObject::FindItem(const char* name) {
@@ -45,6 +46,7 @@ void CJsonObject::SetSourceLength(size_t length) {
 bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     members_ = nullptr;
     count_ = 0;
+    nextLookup_ = 0;
     version_ = 1;
     sourceStart_ = scanner.Position();
     SetSourceLength(0);
@@ -57,13 +59,14 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
     if (!scanner.GetCharacter('{')) return false;
     if (!scanner.SkipSpaces()) return false;
     if (scanner.Peek() == '}') {
-        scanner.Advance();
+        scanner.Pass();
         SetSourceLength(static_cast<size_t>(scanner.Position() - sourceStart_));
         return true;
     }
     // Members gather on the scanner's stack above mark until the closing brace.
     const size_t mark = scanner.MemberMark();
     const Name* name = nullptr;
+    uint64_t seen = 0;
     CJsonNameStore::Guesses& firstNames = scanner.FirstNameGuesses();
     if (!scanner.ReadName(name, firstNames)) return false;
     firstNames.Saw(name);
@@ -74,14 +77,13 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
         } else {
             // A repeated name lands on the existing member, whose value is replaced.
             CJsonValue* value = nullptr;
-            if (!scanner.GetValue(value)) return false;
-            value->SetParent(this);
-            CJsonMemberIndex::Add(scanner.PendingMembers(), mark, name, value);
+            if (!scanner.GetValue(value, this)) return false;
+            CJsonMemberIndex::Add(scanner.PendingMembers(), mark, name, value, seen);
         }
         if (!scanner.SkipSpaces()) return false;
         const char byte = scanner.Peek();
         if (byte == '}') {
-            scanner.Advance();
+            scanner.Pass();
             SetSourceLength(static_cast<size_t>(scanner.Position() - sourceStart_));
             members_ = CJsonMemberIndex::Build(scanner.Arena(), scanner.PendingMembers(), mark, count_);
             return true;
@@ -91,7 +93,7 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
                                SerializerCode::kObjectBadCharacter, JsonReport::Byte(byte));
             return false;
         }
-        scanner.Advance();
+        scanner.Pass();
         if (scanner.AtEnd()) {
             JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kObjectEnd);
             return false;
@@ -141,7 +143,12 @@ bool CJsonObject::GetNamed(const char* name, T& value) {
 }
 
 bool CJsonObject::GetItem(const char* name, std::wstring& value) {
-    return GetNamed(name, value);
+    const CJsonValue* member = FindNamed(name);
+    if (member == nullptr) return CJsonValue::Get(value);  // clears the output
+    if (member->GetKind() != kString) return member->Get(value);
+    // What CJsonString::Get does, without the virtual call and the decoder's staging copy.
+    JsonWide::Assign(static_cast<const CJsonString*>(member)->Text(), value);
+    return true;
 }
 bool CJsonObject::GetItem(const char* name, std::string& value) {
     return GetNamed(name, value);

@@ -3,10 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <typeinfo>
 
 #include "foundation/Hex.h"
 #include "foundation/SerializerCodes.h"
@@ -39,29 +36,27 @@ long HexUnit(const char* text) {
     return unit;
 }
 
-// The first quotation mark or backslash in [p, end), or end. Plain runs are what strings are
-// made of, so they are passed sixteen bytes at a time where the machine allows.
-const char* FindQuoteOrBackslash(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    while (end - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int hits = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
-        if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
-        p += 16;
+// What the one-letter escapes stand for, by the letter; NUL for every other byte.
+struct SimpleEscapes {
+    char decoded[256] = {};
+    constexpr SimpleEscapes() {
+        decoded[static_cast<unsigned char>('"')] = '"';
+        decoded[static_cast<unsigned char>('/')] = '/';
+        decoded[static_cast<unsigned char>('\\')] = '\\';
+        decoded[static_cast<unsigned char>('b')] = '\b';
+        decoded[static_cast<unsigned char>('f')] = '\f';
+        decoded[static_cast<unsigned char>('n')] = '\n';
+        decoded[static_cast<unsigned char>('r')] = '\r';
+        decoded[static_cast<unsigned char>('t')] = '\t';
     }
-#endif
-    while (p < end && *p != '"' && *p != '\\') ++p;
-    return p;
-}
+};
+constexpr SimpleEscapes kSimpleEscapes;
 
 // The first quotation mark in [p, end) that no backslash escapes, or end: where a string with
 // escapes ends at the latest, which bounds its unescaped size.
 const char* FindClosingQuote(const char* p, const char* end) {
     while (p < end) {
-        p = FindQuoteOrBackslash(p, end);
+        p = CJsonScanner::FindQuoteOrBackslash(p, end);
         if (p == end || *p == '"') return p;
         p = end - p > 2 ? p + 2 : end;
     }
@@ -90,7 +85,9 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length)
 std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
                                                 std::unique_ptr<CJsonObject> previous) {
     std::unique_ptr<CJsonDocument> document;
-    if (dynamic_cast<CJsonDocument*>(previous.get()) != nullptr) {
+    // The document class is final: the exact type answers what a dynamic_cast would.
+    const CJsonObject* const kept = previous.get();
+    if (kept != nullptr && typeid(*kept) == typeid(CJsonDocument)) {
         document.reset(static_cast<CJsonDocument*>(previous.release()));
         document->Clear();
     }
@@ -130,52 +127,13 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     return document;
 }
 
-template <typename Value>
-bool CJsonScanner::ReadNew(CJsonValue*& slot) {
-    auto* value = new (Arena().Allocate(sizeof(Value))) Value();
-    slot = value;
-    // Called by the class's own name: one direct call per value.
-    return value->Value::ReadFrom(*this);
+bool CJsonScanner::BadToken() {
+    JsonReport::Report(kSourceFile, "CJsonScanner::GetValue", __LINE__,
+                       SerializerCode::kBadToken, JsonReport::Byte(*position_));
+    return false;
 }
 
-bool CJsonScanner::GetValue(CJsonValue*& slot) {
-    slot = nullptr;
-    if (!SkipSpaces()) return false;
-    switch (*position_) {
-        case '"':
-            return ReadNew<CJsonString>(slot);
-        case '+':
-        case '-':
-        case '0':
-        case '1':
-        case '2':
-        case '3':
-        case '4':
-        case '5':
-        case '6':
-        case '7':
-        case '8':
-        case '9':
-            return ReadNew<CJsonNumber>(slot);
-        case 't':
-        case 'T':
-        case 'f':
-        case 'F':
-        case 'n':
-        case 'N':
-            return ReadNew<CJsonConst>(slot);
-        case '[':
-            return ReadNew<CJsonArray>(slot);
-        case '{':
-            return ReadNew<CJsonObject>(slot);
-        default:
-            JsonReport::Report(kSourceFile, "CJsonScanner::GetValue", __LINE__,
-                               SerializerCode::kBadToken, JsonReport::Byte(*position_));
-            return false;
-    }
-}
-
-bool CJsonScanner::ReadText(char*& text, size_t& size) {
+bool CJsonScanner::ReadTextSlow(char*& text, size_t& size) {
     if (!GetCharacter('"')) return false;
     const char* const start = position_;
     const char* stop = FindQuoteOrBackslash(start, end_);
@@ -196,6 +154,11 @@ bool CJsonScanner::ReadText(char*& text, size_t& size) {
         size = length;
         return true;
     }
+    return ReadEscapedText(start, stop, text, size);
+}
+
+bool CJsonScanner::ReadEscapedText(const char* start, const char* stop, char*& text,
+                                   size_t& size) {
     // Unescaping never makes a string longer than its text up to the closing quote.
     const auto bound = static_cast<size_t>(FindClosingQuote(stop, end_) - start);
     char* const block = Arena().AllocateText(bound + 1);
@@ -210,7 +173,17 @@ bool CJsonScanner::UnescapeString(const char* start, const char* stop, char* blo
     out += stop - start;
     position_ = stop;
     while (position_ < end_) {
-        if (!Unescape(out)) return false;
+        // A one-letter escape with more text behind it is decoded here; Unescape takes the
+        // others, and the ones the text ends in, with their reports.
+        const char simple = end_ - position_ > 2
+                                ? kSimpleEscapes.decoded[static_cast<unsigned char>(position_[1])]
+                                : '\0';
+        if (simple != '\0') {
+            *out++ = simple;
+            position_ += 2;
+        } else if (!Unescape(out)) {
+            return false;
+        }
         const char* run = FindQuoteOrBackslash(position_, end_);
         std::memcpy(out, position_, static_cast<size_t>(run - position_));
         out += run - position_;
@@ -228,19 +201,8 @@ bool CJsonScanner::UnescapeString(const char* start, const char* stop, char* blo
     return false;
 }
 
-namespace {
-
-// The name's bytes closed by a quotation mark at start, which are then that name read the long
-// way: it has no quotation mark or backslash that could end or escape it earlier.
-bool Spells(const CJsonObject::Name* name, const char* start, const char* end) {
-    return name != nullptr && name->plain && static_cast<size_t>(end - start) > name->size &&
-           start[name->size] == '"' && CJsonNameStore::SameBytes(start, name->Bytes(), name->size);
-}
-
-}  // namespace
-
-bool CJsonScanner::ReadName(const CJsonObject::Name*& name,
-                            const CJsonNameStore::Guesses& guesses) {
+bool CJsonScanner::ReadNameSlow(const CJsonObject::Name*& name,
+                                const CJsonNameStore::Guesses& guesses) {
     if (!GetCharacter('"')) return false;
     const char* const start = position_;
     for (const CJsonObject::Name* guess : {guesses.latest, guesses.other}) {
@@ -378,19 +340,4 @@ bool CJsonScanner::SkipSpacesSlow() {
     JsonReport::Report(kSourceFile, kSkipSpaces, __LINE__,
                        SerializerCode::kSpacesEnd);
     return false;
-}
-
-CJsonValue* const* CJsonScanner::TakeItems(size_t mark, size_t& count) {
-    count = items_.size() - mark;
-    if (count == 0) return nullptr;
-    auto* items = static_cast<CJsonValue**>(Arena().Allocate(count * sizeof(void*)));
-    CJsonValue* const* from = items_.data() + mark;
-    // Element by element for a few: a block copy costs more to start than to do.
-    if (count <= 16) {
-        for (size_t i = 0; i < count; ++i) items[i] = from[i];
-    } else {
-        std::memcpy(static_cast<void*>(items), from, count * sizeof(void*));
-    }
-    items_.resize(mark);
-    return items;
 }

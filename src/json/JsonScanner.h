@@ -7,9 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "json/JsonNames.h"
 #include "json/JsonValue.h"
@@ -33,17 +39,17 @@ public:
     std::unique_ptr<CJsonObject> Scan(const char* text, size_t length,
                                       std::unique_ptr<CJsonObject> previous);
 
-    // Creates the value chosen by the first byte in the document's arena and reads it; slot
-    // receives it, or null when no value could be created. On failure the partly read value is
-    // left to the arena.
-    bool GetValue(CJsonValue*& slot);
+    // Creates the value chosen by the first byte in the document's arena, with parent as its
+    // parent, and reads it; slot receives it, or null when no value could be created. On
+    // failure the partly read value is left to the arena.
+    bool GetValue(CJsonValue*& slot, CJsonValue* parent = nullptr);
     // One quoted string, unescaped, into out (emptied first).
     bool GetString(std::string& out);
     // Entered on a backslash; appends the decoded bytes to out.
     bool ProcessEscapeCharacter(std::string& out);
     // After whitespace, consumes expected; at least one byte must follow it.
     bool GetCharacter(char expected) {
-        if (position_ < end_ && *position_ == expected && end_ - position_ > 1) {
+        if (end_ - position_ > 1 && *position_ == expected) {
             ++position_;
             return true;
         }
@@ -56,10 +62,40 @@ public:
     }
 
     // One quoted string as GetString reads it, unescaped into the arena with a NUL behind it.
-    bool ReadText(char*& text, size_t& size);
+    // Inline for a string without escapes, which is what most strings are.
+    bool ReadText(char*& text, size_t& size) {
+        if (end_ - position_ > 1 && *position_ == '"') {
+            const char* const start = position_ + 1;
+            const char* const stop = FindQuoteOrBackslash(start, end_);
+            if (stop != end_) {
+                if (*stop != '"') return ReadEscapedText(start, stop, text, size);
+                const auto length = static_cast<size_t>(stop - start);
+                char* out = Arena().AllocateText(length + 1);
+                std::memcpy(out, start, length);
+                out[length] = '\0';
+                position_ = stop + 1;
+                text = out;
+                size = length;
+                return true;
+            }
+        }
+        return ReadTextSlow(text, size);
+    }
     // The same for a member name, which the document holds once for all its occurrences.
-    // The guessed names are checked before any lookup.
-    bool ReadName(const CJsonObject::Name*& name, const CJsonNameStore::Guesses& guesses);
+    // The guessed names are checked before any lookup. Inline for the guess that spells the
+    // name where it stands, which is nearly every name of a poll; the rest goes the long way.
+    bool ReadName(const CJsonObject::Name*& name, const CJsonNameStore::Guesses& guesses) {
+        if (end_ - position_ > 1 && *position_ == '"') {
+            const char* const start = position_ + 1;
+            const CJsonObject::Name* guess = guesses.latest;
+            if (Spells(guess, start, end_) || Spells(guess = guesses.other, start, end_)) {
+                position_ = start + guess->size + 1;
+                name = guess;
+                return true;
+            }
+        }
+        return ReadNameSlow(name, guesses);
+    }
     // The name store's guesses for the first member of an object at the current depth, and
     // for the member after name (valid until the next ReadName).
     CJsonNameStore::Guesses& FirstNameGuesses() { return Names().First(depth_); }
@@ -76,11 +112,33 @@ public:
     void Advance(size_t count = 1) {
         position_ = static_cast<size_t>(end_ - position_) < count ? end_ : position_ + count;
     }
+    // Past the byte Peek shows, which is there.
+    void Pass() { ++position_; }
+
+    // The first quotation mark or backslash in [p, end), or end. Plain runs are what strings
+    // are made of, so they are passed sixteen bytes at a time where the machine allows.
+    static const char* FindQuoteOrBackslash(const char* p, const char* end) {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (end - p >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int hits = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+            if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+            p += 16;
+        }
+#endif
+        while (p < end && *p != '"' && *p != '\\') ++p;
+        return p;
+    }
 
     // The C locale's whitespace set: space and 9 to 13.
     static bool IsSpace(char byte) {
         const auto value = static_cast<unsigned char>(byte);
-        return value == ' ' || (value >= 9 && value <= 13);
+        // One bit test for the bytes up to the space, which holds them all.
+        constexpr uint64_t kSpaces = uint64_t{1} << ' ' | uint64_t{0x1F} << 9;
+        return value <= ' ' && (kSpaces >> value & 1) != 0;
     }
 
     // Where the values of the document being read are placed.
@@ -92,6 +150,7 @@ public:
     std::vector<CJsonObject::Member>& PendingMembers() { return members_; }
     size_t ItemMark() const { return items_.size(); }
     void AddItem(CJsonValue* value) { items_.push_back(value); }
+    // Inline: an array costs one call less.
     CJsonValue* const* TakeItems(size_t mark, size_t& count);
 
     // Counts one open object or array for as long as it lives.
@@ -108,9 +167,23 @@ public:
     };
 
 private:
+    // The name's bytes closed by a quotation mark at start, which are then that name read the
+    // long way: it has no quotation mark or backslash that could end or escape it earlier.
+    static bool Spells(const CJsonObject::Name* name, const char* start, const char* end) {
+        return name != nullptr && name->plain && static_cast<size_t>(end - start) > name->size &&
+               start[name->size] == '"' &&
+               CJsonNameStore::SameBytes(start, name->Bytes(), name->size);
+    }
+    bool ReadTextSlow(char*& text, size_t& size);
+    // The string that starts at start (after its quotation mark) and whose first backslash,
+    // before any closing quotation mark, is at stop: unescaped into the arena.
+    bool ReadEscapedText(const char* start, const char* stop, char*& text, size_t& size);
+    // Reports the byte at the position, which starts no value.
+    bool BadToken();
+    bool ReadNameSlow(const CJsonObject::Name*& name, const CJsonNameStore::Guesses& guesses);
     // A value of that class in the arena, read at the position.
     template <typename Value>
-    bool ReadNew(CJsonValue*& slot);
+    bool ReadNew(CJsonValue*& slot, CJsonValue* parent);
     bool GetCharacterSlow(char expected);
     bool SkipSpacesSlow();
     // Decodes the escape at the position (a backslash) into out, which advances.
@@ -132,3 +205,63 @@ private:
     std::shared_ptr<CJsonNameStore> names_;  // shared with the documents read
     std::string unescaped_;  // a name with escapes, while it is looked up
 };
+
+template <typename Value>
+inline bool CJsonScanner::ReadNew(CJsonValue*& slot, CJsonValue* parent) {
+    auto* value = new (Arena().Allocate(sizeof(Value))) Value();
+    value->SetParent(parent);
+    slot = value;
+    // Called by the class's own name: one direct call per value.
+    return value->Value::ReadFrom(*this);
+}
+
+// Inline in the containers' loops: one call less per value.
+inline bool CJsonScanner::GetValue(CJsonValue*& slot, CJsonValue* parent) {
+    slot = nullptr;
+    if (!SkipSpaces()) return false;
+    // Strings first: most values are.
+    if (*position_ == '"') return ReadNew<CJsonString>(slot, parent);
+    switch (*position_) {
+        case '+':
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            return ReadNew<CJsonNumber>(slot, parent);
+        case 't':
+        case 'T':
+        case 'f':
+        case 'F':
+        case 'n':
+        case 'N':
+            return ReadNew<CJsonConst>(slot, parent);
+        case '[':
+            return ReadNew<CJsonArray>(slot, parent);
+        case '{':
+            return ReadNew<CJsonObject>(slot, parent);
+        default:
+            return BadToken();
+    }
+}
+
+inline CJsonValue* const* CJsonScanner::TakeItems(size_t mark, size_t& count) {
+    count = items_.size() - mark;
+    if (count == 0) return nullptr;
+    auto* items = static_cast<CJsonValue**>(Arena().Allocate(count * sizeof(void*)));
+    CJsonValue* const* from = items_.data() + mark;
+    // Element by element for a few: a block copy costs more to start than to do.
+    if (count <= 16) {
+        for (size_t i = 0; i < count; ++i) items[i] = from[i];
+    } else {
+        std::memcpy(static_cast<void*>(items), from, count * sizeof(void*));
+    }
+    items_.resize(mark);
+    return items;
+}

@@ -221,7 +221,8 @@ private:
     size_t SourceLength() const { return size_t{lengthHigh_} << 32 | lengthLow_; }
     void SetSourceLength(size_t length);
 
-    // The fields are ordered so that the first two fill the padding behind the base class.
+    // The fields are ordered so that the first three fill the padding behind the base class.
+    mutable uint8_t nextLookup_ = 0;     // where a lookup starts (CJsonMemberIndex::Find)
     uint16_t lengthHigh_ = 0;            // source length, bits 32 to 47
     uint32_t version_ = 0;               // 1 once reading starts, unless "Version" says otherwise
     const Member* members_ = nullptr;    // as CJsonMemberIndex::Build left them, in the arena

@@ -1,5 +1,7 @@
 #include "serializer/JsonInputStream.h"
 
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include <portway/Strings.h>
@@ -35,6 +37,32 @@ void ReportNoContainer(unsigned int line) {
     if (!Wanted()) return;
     BM::Diag::ReportMessage(At("CJsonInputStream::Read", line), BM::Diag::kErrorLevel,
                             SerializerCode::kNoContainer);
+}
+
+// The fields of the plain 28-character date/time form, read from the UTF-8 bytes of a text of
+// 28 bytes: CDateTime::Parse takes the same fields from the wide form of such a text (which has
+// 28 units too, whatever the one unchecked last byte is). False for any other text.
+bool PlainDateTime(std::string_view text, uint32_t (&fields)[7]) {
+    struct Field {
+        uint8_t at;
+        uint8_t width;
+    };
+    static constexpr Field kFields[7] = {{0, 4},  {5, 2},  {8, 2}, {11, 2},
+                                         {14, 2}, {17, 2}, {20, 7}};
+    if (text.size() != 28 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':' || text[19] != '.')
+        return false;
+    for (size_t i = 0; i < 7; ++i) {
+        uint32_t value = 0;
+        for (size_t k = 0; k < kFields[i].width; ++k) {
+            const auto digit =
+                static_cast<uint32_t>(static_cast<unsigned char>(text[kFields[i].at + k])) - '0';
+            if (digit > 9) return false;
+            value = value * 10 + digit;
+        }
+        fields[i] = value;
+    }
+    return true;
 }
 
 }  // namespace
@@ -122,6 +150,19 @@ bool CJsonInputStream::ReadText(const char* name, T& value, const wchar_t* typeN
 }
 
 bool CJsonInputStream::Read(const char* name, BM::CDateTime& value) {
+    // The plain form of a member, which is what writers send, is taken from its bytes: that
+    // spares the wide copy of the text and the parse of it. Anything else goes the long way.
+    if (current_ != nullptr && current_->GetKind() == CJsonValue::kObject && name != nullptr &&
+        name[0] != '\0') {
+        const CJsonValue* member = current_->FindItem(name);
+        uint32_t fields[7];
+        if (member != nullptr && member->GetKind() == CJsonValue::kString &&
+            PlainDateTime(static_cast<const CJsonString*>(member)->Text(), fields)) {
+            value.SetComponents(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
+                                fields[6] * 100);
+            return true;
+        }
+    }
     return ReadText(name, value, kDateTimeTypeName);
 }
 

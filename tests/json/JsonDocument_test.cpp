@@ -116,6 +116,106 @@ TEST_F(JsonDocumentTest, LargeObjectsFindEveryMemberAndTheLastRepeatWins) {
     EXPECT_EQ(Reports(), Lines{});
 }
 
+// Small objects are searched from the member after the one found last and sort out repeats as
+// they are read, by a filter of name numbers: lookups in any order, repeated or missing names in
+// between, and repeats of names whose numbers share the filter's bit all find the right value.
+TEST_F(JsonDocumentTest, SmallObjectsFindEveryMemberInAnyOrder) {
+    CJsonScanner scanner;
+    // 64 names read first: the object's names then share filter bits with these and each other.
+    std::string filler = "{";
+    for (int i = 0; i < 64; ++i) filler += "\"f" + std::to_string(i) + "\":0,";
+    filler += "\"f64\":0}";
+    std::unique_ptr<CJsonObject> root = scanner.Scan(filler.data(), filler.size());
+    ASSERT_NE(root, nullptr);
+    for (int members = 2; members <= 12; ++members) {
+        SCOPED_TRACE(members);
+        // f64 shares its bit with f0, which repeats around the others.
+        std::string json = "{\"f64\":64,\"f0\":-1,";
+        for (int i = 0; i < members - 2; ++i)
+            json += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",\"f0\":-1,";
+        json += "\"f0\":" + std::to_string(100 + members) + "}";
+        root = scanner.Scan(json.data(), json.size(), std::move(root));
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->GetMemberCount(), static_cast<size_t>(members));
+        std::vector<std::string> order;
+        for (int i = members - 3; i >= 0; --i) order.push_back("k" + std::to_string(i));
+        for (int i = 0; i < members - 2; ++i) {
+            order.push_back("k" + std::to_string(i));
+            order.push_back(i % 2 == 0 ? "k" + std::to_string(i) : "missing");
+        }
+        for (const char* name : {"f0", "f64", "f1", "f0", "k0"}) order.push_back(name);
+        for (const std::string& name : order) {
+            int32_t value = 12345;
+            const bool found = root->GetItem(name.c_str(), value);
+            if (name == "missing" || name == "f1" || (name == "k0" && members == 2)) {
+                EXPECT_FALSE(found) << name;
+            } else {
+                EXPECT_TRUE(found) << name;
+                EXPECT_EQ(value, name == "f0"    ? 100 + members
+                                 : name == "f64" ? 64
+                                                 : std::stoi(name.substr(1)))
+                    << name;
+            }
+        }
+    }
+    EXPECT_EQ(Reports(), Lines{});
+}
+
+// Named and ordered wide reads widen ASCII texts themselves: every value gives what its own Get
+// gives, ASCII of every length around the sixteen-byte blocks, other bytes at the start, in a
+// block and in the tail, bytes that are no UTF-8 at all, and values that are no strings.
+TEST_F(JsonDocumentTest, WideReadsGiveWhatTheValueGives) {
+    std::vector<std::string> values;
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string ascii;
+        for (size_t i = 0; i < length; ++i) ascii += static_cast<char>(0x20 + (7 * i) % 0x5F);
+        std::string escaped;
+        for (char c : ascii) {
+            if (c == '"' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        values.push_back("\"" + escaped + "\"");
+        for (size_t at : {size_t{0}, escaped.size() / 2, escaped.size()}) {
+            if (at > 0 && escaped[at - 1] == '\\') --at;  // not inside an escape
+            for (const char* other : {"\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "\x7F\x80"})
+                values.push_back("\"" + escaped.substr(0, at) + other + escaped.substr(at) + "\"");
+        }
+    }
+    for (const char* other : {"17", "true", "false", "null", "{}", "[]"}) values.push_back(other);
+    std::string json = "{\"all\":[";
+    for (size_t i = 0; i < values.size(); ++i) json += (i == 0 ? "" : ",") + values[i];
+    json += "]";
+    for (size_t i = 0; i < values.size(); ++i)
+        json += ",\"v" + std::to_string(i) + "\":" + values[i];
+    json += "}";
+    CJsonScanner scanner;
+    const auto root = scanner.Scan(json.data(), json.size());
+    ASSERT_NE(root, nullptr);
+    auto* all = dynamic_cast<CJsonArray*>(root->FindItem("all"));
+    ASSERT_NE(all, nullptr);
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i]);
+        const std::string name = "v" + std::to_string(i);
+        const CJsonValue* value = root->FindItem(name.c_str());
+        ASSERT_NE(value, nullptr);
+        std::wstring expected = L"old";
+        const bool converts = value->Get(expected);
+        std::wstring named = L"a text longer than most of the others, which is replaced";
+        EXPECT_EQ(root->GetItem(name.c_str(), named), converts);
+        EXPECT_EQ(named, expected);
+        std::wstring ordered = L"x";
+        EXPECT_EQ(all->GetItem(nullptr, ordered), converts);
+        EXPECT_EQ(ordered, expected);
+    }
+    std::wstring past = L"x";
+    EXPECT_FALSE(all->GetItem(nullptr, past));
+    EXPECT_EQ(past, L"");
+    std::wstring missing = L"x";
+    EXPECT_FALSE(root->GetItem("missing", missing));
+    EXPECT_EQ(missing, L"");
+    EXPECT_EQ(Reports(), Lines{});
+}
+
 // A document handed back to Scan is destroyed and its storage serves the next text: each
 // document reads its own text, from a large one to a small one and back.
 TEST_F(JsonDocumentTest, AReusedDocumentReadsOnlyItsOwnText) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <portway/Strings.h>
+
 #include "json/Reports.h"
 #include "support/RecordingOutput.h"
 #include "support/VtableSlot.h"
@@ -245,6 +247,47 @@ TEST_F(JsonInputStreamTest, TypedReadsConvertMembers) {
     EXPECT_EQ(quoted, time);
     EXPECT_TRUE(stream_.Read("tbad", time));
     EXPECT_TRUE(time.IsNull());
+    EXPECT_EQ(Reports(), Lines{});
+}
+
+// A date/time member in the plain form is read from its bytes, any other text through its wide
+// form: each gives what CDateTime::Parse makes of the wide text, in an object and in an array.
+TEST_F(JsonInputStreamTest, DateTimesReadAsParseReadsTheirWideText) {
+    const std::vector<std::string> texts = {
+        "2024-02-29T12:34:56.1234567Z", "1970-01-01T00:00:00.0000000Z",
+        "2262-04-11T23:47:16.8547758Z", "2262-04-11T23:47:16.8547759Z",  // the last that fits
+        "1969-12-31T23:59:59.9999999Z", "2024-13-01T00:00:00.0000000Z",  // out of range
+        "2024-02-30T00:00:00.0000000Z", "2024-02-29T12:34:56.1234567X",  // last byte unchecked
+        "2024-02-29T12:34:56.1234567\xC3", "2024-02-29 12:34:56.1234567Z",
+        "2024-02-29T12:34:56.123456aZ", "2024-02-29T12:34:56.1234567",  // 27 bytes
+        "2024-02-29T12:34:56.1234567Z ", "\\\"2024-02-29T12:34:56.1234567Z\\\"",
+        "2024-02-29T12:34:5\xC3\xA9.1234567Z", "\xEF\xBC\x92" "024-02-29T12:34:56.1234567Z",
+        "2024-02-29T12:34:56.1234567\xC3\xA9", ""};  // 28 units from more bytes, no text
+    std::string json = "{\"all\":[";
+    for (size_t i = 0; i < texts.size(); ++i) json += (i == 0 ? "\"" : ",\"") + texts[i] + "\"";
+    json += "]";
+    for (size_t i = 0; i < texts.size(); ++i)
+        json += ",\"t" + std::to_string(i) + "\":\"" + texts[i] + "\"";
+    Load(json + "}");
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    std::vector<BM::CDateTime> named(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_TRUE(stream_.Read(("t" + std::to_string(i)).c_str(), named[i]));
+    size_t count = 0;
+    ASSERT_TRUE(stream_.BeginCollection("all", count));
+    ASSERT_EQ(count, texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        std::string unescaped = texts[i];
+        for (size_t at; (at = unescaped.find('\\')) != std::string::npos;) unescaped.erase(at, 1);
+        BM::CDateTime expected(true);
+        expected.Parse(BM::UTF8StringToUTF16String(unescaped));
+        EXPECT_EQ(named[i].GetNanoseconds(), expected.GetNanoseconds());
+        BM::CDateTime ordered(true);
+        EXPECT_TRUE(stream_.Read(nullptr, ordered));
+        EXPECT_EQ(ordered.GetNanoseconds(), expected.GetNanoseconds());
+    }
     EXPECT_EQ(Reports(), Lines{});
 }
 
