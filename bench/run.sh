@@ -64,6 +64,11 @@ if [[ "${SKIP_CALLGRIND:-0}" != 1 ]] && command -v valgrind >/dev/null; then
       done
     done
   done
+  for corpus in numbers payloads twitter; do
+    for contender in Portway RapidJSON; do
+      runs+=("w6 $contender/$corpus 2")
+    done
+  done
   {
     echo "{"
     first=1
