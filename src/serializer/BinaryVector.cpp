@@ -122,6 +122,7 @@ private:
 // Eight units or elements at a time pay off from this length on; the last eight of a text are
 // taken as one block too, overlapping the one before, which writes the same values again.
 constexpr size_t kBlock = 8;
+constexpr size_t kHalfBlock = kBlock / 2;
 
 // Widens units little-endian 16-bit units from bytes into out.
 void WidenUnits(const uint8_t* bytes, size_t units, wchar_t* out) {
@@ -177,7 +178,7 @@ constexpr size_t kUnitRoom = sizeof(wchar_t) == 2 ? 2 : 4;
 // The UTF-16 units of count elements, little-endian at out, one per element; false when an
 // element needs more (an element above 0xFFFF from a host that stored UTF-32), which leaves
 // the bytes to EncodePairs. Nearly every text is done here, in one branch-free pass.
-bool EncodeSingleUnits(const wchar_t* in, size_t count, uint8_t* out) {
+inline bool EncodeSingleUnits(const wchar_t* in, size_t count, uint8_t* out) {
     if constexpr (sizeof(wchar_t) == 2 && kLittleEndian) {
         std::memcpy(out, in, 2 * count);  // every element is one unit already
         return true;
@@ -198,6 +199,18 @@ bool EncodeSingleUnits(const wchar_t* in, size_t count, uint8_t* out) {
         size_t i = 0;
         for (; i + kBlock <= count; i += kBlock) narrow(i);
         if (i < count) narrow(count - kBlock);
+        const __m128i above = _mm_srli_epi32(any, 16);
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(above, _mm_setzero_si128())) == 0xFFFF;
+    }
+    if (sizeof(wchar_t) == 4 && kLittleEndian && count >= kHalfBlock) {
+        // Four to seven elements: the first four and the last four, overlapping.
+        const auto narrow = [&](size_t at) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+            const __m128i low = _mm_srai_epi32(_mm_slli_epi32(four, 16), 16);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * at), _mm_packs_epi32(low, low));
+            return four;
+        };
+        const __m128i any = _mm_or_si128(narrow(0), narrow(count - kHalfBlock));
         const __m128i above = _mm_srli_epi32(any, 16);
         return _mm_movemask_epi8(_mm_cmpeq_epi32(above, _mm_setzero_si128())) == 0xFFFF;
     }
@@ -228,6 +241,9 @@ size_t EncodePairs(const wchar_t* in, size_t count, uint8_t* out) {
     }
     return units;
 }
+
+// The most elements the direct path of a wide text takes in one piece, as Open would.
+constexpr size_t kDirectPiece = (COutputSink::kDirectRoom - 8) / kUnitRoom;
 
 // The units EncodePairs gives for value, counted without encoding.
 size_t CountUnits(const std::wstring& value) {
@@ -475,6 +491,18 @@ void CBinaryVectorOutput::Write(const char*, const BM::CGuid&) {}
 
 void CBinaryVectorOutput::Write(const char*, const std::wstring& value) {
     const size_t count = value.size();
+    // Nearly every text: one unit per element, straight into the embedded buffer's vector.
+    if (std::vector<uint8_t>* target = sink_.DirectTarget();
+        target != nullptr && count <= kDirectPiece) {
+        const size_t at = target->size();
+        target->resize(at + 8 + 2 * count);
+        uint8_t* out = target->data() + at;
+        if (EncodeSingleUnits(value.data(), count, out + 8)) {
+            EncodeLittle(static_cast<uint64_t>(count), out);
+            return;
+        }
+        target->resize(at);  // the text needs pairs
+    }
     const size_t piece = (sink_.LargestRoom() - 8) / kUnitRoom;
     if (count <= piece) {
         // In one piece, the length prefix in front of the units.
