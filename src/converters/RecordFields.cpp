@@ -130,11 +130,16 @@ void AppendField(PropertyList& record, FieldKind kind) {
 void InitRecord(PropertyList& record, FieldTable fields) {
     // The same end as resizing and then assigning each default: exactly the table's fields,
     // each at its default, in one allocation of exactly that size when the record must grow.
-    if (record.size() > fields.size()) record.resize(fields.size());
-    record.reserve(fields.size());
-    const size_t kept = record.size();
-    for (size_t i = 0; i < kept; ++i) ResetField(record[i], fields[i].kind);
-    for (size_t i = kept; i < fields.size(); ++i) AppendField(record, fields[i].kind);
+    // Fields appended are at their defaults already; those kept from before (all of them for
+    // a converter used again) are reset in place.
+    const size_t kept = record.size() < fields.size() ? record.size() : fields.size();
+    if (record.size() != fields.size()) {
+        if (record.size() > fields.size()) record.resize(fields.size());
+        record.reserve(fields.size());
+        for (size_t i = kept; i < fields.size(); ++i) AppendField(record, fields[i].kind);
+    }
+    PropertyValue* field = record.data();
+    for (size_t i = 0; i < kept; ++i) ResetField(field[i], fields[i].kind);
 }
 
 bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& record) {

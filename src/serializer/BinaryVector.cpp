@@ -125,7 +125,7 @@ constexpr size_t kBlock = 8;
 constexpr size_t kHalfBlock = kBlock / 2;
 
 // Widens units little-endian 16-bit units from bytes into out.
-void WidenUnits(const uint8_t* bytes, size_t units, wchar_t* out) {
+inline void WidenUnits(const uint8_t* bytes, size_t units, wchar_t* out) {
     if constexpr (sizeof(wchar_t) == 2 && kLittleEndian) {
         std::memcpy(out, bytes, 2 * units);
         return;
@@ -152,7 +152,7 @@ void WidenUnits(const uint8_t* bytes, size_t units, wchar_t* out) {
 
 // Fills value with units little-endian 16-bit units from bytes. Storage the string already has
 // is reused; otherwise the string is built straight from the bytes.
-void AssignUnits(std::wstring& value, const uint8_t* bytes, size_t units) {
+inline void AssignUnits(std::wstring& value, const uint8_t* bytes, size_t units) {
     if (value.capacity() < units) {
         if (sizeof(wchar_t) == 4 && units >= kBlock) {
             std::wstring fresh(units, L'\0');  // filled first, then widened a block at a time
@@ -326,19 +326,33 @@ bool CBinaryVectorInput::Read(const char*, BM::CGuid&) {
 }
 
 bool CBinaryVectorInput::Read(const char*, std::wstring& value) {
+    if (CInputStreamBuffer* direct = Direct()) {
+        // The embedded buffer, read in place: the same checks as below, in one pass.
+        const uint8_t* prefix = direct->Take(8);
+        if (prefix == nullptr) return false;
+        const uint64_t length = DecodeLittle<uint64_t>(prefix);
+        // Compared as units, not as 2 * length bytes, which would wrap for lengths from 2^63 on.
+        if (length > direct->Left() / 2) return false;
+        const auto units = static_cast<size_t>(length);
+        if (units == 0) {
+            value.clear();
+            return true;
+        }
+        AssignUnits(value, direct->Take(2 * units), units);
+        return true;
+    }
+    return ReadWideThroughBuffer(value);
+}
+
+bool CBinaryVectorInput::ReadWideThroughBuffer(std::wstring& value) {
     uint64_t length = 0;
     if (!ReadLength(length)) return false;
     if (length == 0) {
         value.clear();
         return true;
     }
-    // Compared as units, not as 2 * length bytes, which would wrap for lengths from 2^63 on.
     if (length > Remaining() / 2) return false;
     const auto units = static_cast<size_t>(length);
-    if (CInputStreamBuffer* direct = Direct()) {
-        AssignUnits(value, direct->Take(2 * units), units);  // the length was checked above
-        return true;
-    }
     value.resize(units);
     bool read = false;
     if constexpr (sizeof(wchar_t) == 2 && std::endian::native == std::endian::little) {
@@ -503,6 +517,11 @@ void CBinaryVectorOutput::Write(const char*, const std::wstring& value) {
         }
         target->resize(at);  // the text needs pairs
     }
+    WriteWideInPieces(value);
+}
+
+void CBinaryVectorOutput::WriteWideInPieces(const std::wstring& value) {
+    const size_t count = value.size();
     const size_t piece = (sink_.LargestRoom() - 8) / kUnitRoom;
     if (count <= piece) {
         // In one piece, the length prefix in front of the units.

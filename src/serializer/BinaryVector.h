@@ -60,6 +60,8 @@ protected:
 
 private:
     bool ReadLength(uint64_t& length);
+    // A wide text through a caller's buffer, kept apart from the in-place path.
+    [[gnu::noinline]] bool ReadWideThroughBuffer(std::wstring& value);
     size_t Remaining() const;
 
     // Not emptied by SetData, only by End and BeginPayload.
@@ -107,6 +109,9 @@ public:
 private:
     template <typename T>
     void PutLittle(T value);
+    // A wide text through a caller's buffer, in pieces, or with pairs: kept apart from the
+    // direct path.
+    [[gnu::noinline]] void WriteWideInPieces(const std::wstring& value);
 
     COutputSink sink_;  // over the embedded buffer or the caller's
     std::deque<BinaryVectorFrame> frames_;
