@@ -14,6 +14,8 @@
 #include <portway/Property.h>
 #include <portway/Stream.h>
 
+class CBinaryVectorInput;
+class CBinaryVectorOutput;
 class CConverterPool;
 class CInputStreamBase;
 
@@ -81,6 +83,11 @@ protected:
     std::shared_ptr<CV::IInputStream> input_;       // set for a reader
     PropertyList record_;
 
+    // The streams again when they are the binary vector's (formats 0 and 1), else null: the
+    // field loops call them without a virtual call per field.
+    CBinaryVectorInput* BinaryInput() const { return binaryInput_; }
+    CBinaryVectorOutput* BinaryOutput() const { return binaryOutput_; }
+
 private:
     template <typename T>
     static constexpr char kPoolClass = 0;  // its address tells a class apart in the pool
@@ -95,6 +102,8 @@ private:
 
     // input_ as the module's own stream, while input_ is still the stream made for the format.
     CInputStreamBase* ownInput_ = nullptr;
+    CBinaryVectorInput* binaryInput_ = nullptr;
+    CBinaryVectorOutput* binaryOutput_ = nullptr;
     const void* poolClass_ = nullptr;  // set when made by MakeOnSameStream for a class pooled
 };
 

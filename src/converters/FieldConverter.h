@@ -22,10 +22,16 @@ public:
     void InitProperties() override { InitRecord(this->record_, Derived::Fields()); }
     // False at the first failed read or hook.
     bool ReadProperties(PropertyList& record) override {
+        if (CBinaryVectorInput* binary = this->BinaryInput()) {
+            return ReadFields(*binary, Derived::Fields(), record);
+        }
         return ReadFields(this->input_.get(), Derived::Fields(), record);
     }
     // Only hooks decide the result.
     bool WriteProperties(const PropertyList& record) override {
+        if (CBinaryVectorOutput* binary = this->BinaryOutput()) {
+            return WriteFields(*binary, Derived::Fields(), record, StopsAtFailedHook());
+        }
         return WriteFields(this->output_.get(), Derived::Fields(), record, StopsAtFailedHook());
     }
 

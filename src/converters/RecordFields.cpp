@@ -1,5 +1,7 @@
 #include "converters/RecordFields.h"
 
+#include "serializer/BinaryVector.h"
+
 const std::string kEmptyNarrowString;
 const std::wstring kEmptyWideString;
 const std::function<bool()> kEmptyHook;
@@ -16,7 +18,9 @@ bool CallHook(const PropertyValue& field) {
     return hook ? hook() : false;
 }
 
-bool ReadScalar(CV::IInputStream& stream, const FieldSpec& entry, PropertyValue& field) {
+// Stream is the interface, or a final stream class whose calls are then direct and inlined.
+template <typename Stream>
+bool ReadScalar(Stream& stream, const FieldSpec& entry, PropertyValue& field) {
     switch (entry.kind) {
         case FieldKind::Bool:
             return stream.Read(entry.name, As<bool>(field));
@@ -32,7 +36,8 @@ bool ReadScalar(CV::IInputStream& stream, const FieldSpec& entry, PropertyValue&
     return false;
 }
 
-void WriteScalar(CV::IOutputStream& stream, const FieldSpec& entry, const PropertyValue& field) {
+template <typename Stream>
+void WriteScalar(Stream& stream, const FieldSpec& entry, const PropertyValue& field) {
     switch (entry.kind) {
         case FieldKind::Bool:
             stream.Write(entry.name, As<bool>(field));
@@ -142,7 +147,10 @@ void InitRecord(PropertyList& record, FieldTable fields) {
     for (size_t i = 0; i < kept; ++i) ResetField(field[i], fields[i].kind);
 }
 
-bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& record) {
+namespace {
+
+template <typename Stream>
+bool ReadFieldsFrom(Stream* stream, FieldTable fields, PropertyList& record) {
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i >= record.size()) return false;
         const FieldSpec& entry = fields[i];
@@ -155,8 +163,9 @@ bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& recor
     return true;
 }
 
-bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyList& record,
-                 bool stopAtFailedHook) {
+template <typename Stream>
+bool WriteFieldsTo(Stream* stream, FieldTable fields, const PropertyList& record,
+                   bool stopAtFailedHook) {
     bool result = true;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i >= record.size()) return false;
@@ -173,4 +182,24 @@ bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyLis
         }
     }
     return result;
+}
+
+}  // namespace
+
+bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& record) {
+    return ReadFieldsFrom(stream, fields, record);
+}
+
+bool ReadFields(CBinaryVectorInput& stream, FieldTable fields, PropertyList& record) {
+    return ReadFieldsFrom(&stream, fields, record);
+}
+
+bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyList& record,
+                 bool stopAtFailedHook) {
+    return WriteFieldsTo(stream, fields, record, stopAtFailedHook);
+}
+
+bool WriteFields(CBinaryVectorOutput& stream, FieldTable fields, const PropertyList& record,
+                 bool stopAtFailedHook) {
+    return WriteFieldsTo(&stream, fields, record, stopAtFailedHook);
 }
