@@ -1,5 +1,7 @@
 #include "converters/RecordFields.h"
 
+#include <variant>
+
 #include "serializer/BinaryVector.h"
 
 const std::string kEmptyNarrowString;
@@ -199,7 +201,74 @@ bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyLis
     return WriteFieldsTo(stream, fields, record, stopAtFailedHook);
 }
 
+namespace {
+
+// The bytes a scalar field takes at most on the binary vector, or 0 when the field does not
+// hold its alternative (or is a hook): such a record takes the field-by-field path, which
+// writes the fields before it and then throws as it always did.
+size_t BinaryRoom(FieldKind kind, const PropertyValue& field) {
+    switch (kind) {
+        case FieldKind::Bool:
+            return std::holds_alternative<bool>(field) ? 1 : 0;
+        case FieldKind::UInt32:
+            return std::holds_alternative<uint32_t>(field) ? 4 : 0;
+        case FieldKind::NarrowString: {
+            const auto* text = std::get_if<std::string>(&field);
+            return text != nullptr && text->size() < CBinaryVectorOutput::kLargestFieldsRoom
+                       ? 8 + text->size()
+                       : 0;
+        }
+        case FieldKind::WideString: {
+            const auto* text = std::get_if<std::wstring>(&field);
+            return text != nullptr && text->size() < CBinaryVectorOutput::kLargestFieldsRoom
+                       ? 8 + BinaryUnits::kUnitRoom * text->size()
+                       : 0;
+        }
+        case FieldKind::Hook:
+            break;
+    }
+    return 0;
+}
+
+// A record of scalars only, written with one growth of the vector; false with nothing written
+// when the record does not qualify.
+bool WriteScalarsAtOnce(CBinaryVectorOutput& stream, FieldTable fields,
+                        const PropertyList& record) {
+    if (record.size() < fields.size()) return false;
+    size_t room = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const size_t field = BinaryRoom(fields[i].kind, record[i]);
+        if (field == 0) return false;
+        room += field;  // each below the largest room, so no wrap for any table we have
+    }
+    if (!stream.OpenFields(room)) return false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const PropertyValue& field = record[i];
+        switch (fields[i].kind) {
+            case FieldKind::Bool:
+                stream.PutField(*std::get_if<bool>(&field));
+                break;
+            case FieldKind::UInt32:
+                stream.PutField(*std::get_if<uint32_t>(&field));
+                break;
+            case FieldKind::NarrowString:
+                stream.PutField(*std::get_if<std::string>(&field));
+                break;
+            case FieldKind::WideString:
+                stream.PutField(*std::get_if<std::wstring>(&field));
+                break;
+            case FieldKind::Hook:
+                break;
+        }
+    }
+    stream.CloseFields();
+    return true;
+}
+
+}  // namespace
+
 bool WriteFields(CBinaryVectorOutput& stream, FieldTable fields, const PropertyList& record,
                  bool stopAtFailedHook) {
+    if (WriteScalarsAtOnce(stream, fields, record)) return true;
     return WriteFieldsTo(&stream, fields, record, stopAtFailedHook);
 }

@@ -290,6 +290,13 @@ void CBinaryVectorOutput::Write(const char*, const BM::CDateTime&) {}
 
 void CBinaryVectorOutput::Write(const char*, const BM::CGuid&) {}
 
+void CBinaryVectorOutput::PutFieldWithPairs(const std::wstring& value) noexcept {
+    // The room holds kUnitRoom bytes per element; the single units written are overwritten.
+    const size_t units = EncodePairs(value.data(), value.size(), cursor_ + 8);
+    EncodeLittle(static_cast<uint64_t>(units), cursor_);
+    cursor_ += 8 + 2 * units;
+}
+
 void CBinaryVectorOutput::WriteWideInPieces(const std::wstring& value) {
     const size_t count = value.size();
     const size_t piece = (sink_.LargestRoom() - 8) / kUnitRoom;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -152,7 +153,48 @@ public:
     void Write(const char* name, uint8_t value) override;
     void Write(const char*, bool value) override { sink_.Put(value ? '\x01' : '\x00'); }
 
+    // The scalar fields of one record written as one value, so that the vector grows once
+    // rather than once per field: OpenFields grows the embedded buffer's vector by room bytes
+    // (at least what the fields take: kUnitRoom per text element), the Put calls write at a
+    // cursor, and CloseFields trims the vector to what they wrote. Only on the embedded
+    // buffer, and with no other call of the stream in between: nothing else sees the room.
+    // The bytes are those that the Write calls give.
+    static constexpr size_t kLargestFieldsRoom = COutputSink::kDirectRoom;
+    bool OpenFields(size_t room) {
+        std::vector<uint8_t>* target = sink_.DirectTarget();
+        if (target == nullptr || room > kLargestFieldsRoom) return false;
+        const size_t at = target->size();
+        target->resize(at + room);
+        cursor_ = target->data() + at;
+        return true;
+    }
+    void PutField(const std::wstring& value) noexcept {
+        const size_t count = value.size();
+        if (BinaryUnits::EncodeSingleUnits(value.data(), count, cursor_ + 8)) {
+            BinaryUnits::EncodeLittle(static_cast<uint64_t>(count), cursor_);
+            cursor_ += 8 + 2 * count;
+            return;
+        }
+        PutFieldWithPairs(value);
+    }
+    void PutField(bool value) noexcept { *cursor_++ = value ? 1 : 0; }
+    void PutField(uint32_t value) noexcept {
+        BinaryUnits::EncodeLittle(value, cursor_);
+        cursor_ += sizeof value;
+    }
+    void PutField(const std::string& value) noexcept {
+        BinaryUnits::EncodeLittle(static_cast<uint64_t>(value.size()), cursor_);
+        if (!value.empty()) std::memcpy(cursor_ + 8, value.data(), value.size());
+        cursor_ += 8 + value.size();
+    }
+    void CloseFields() noexcept {
+        std::vector<uint8_t>& target = *sink_.DirectTarget();
+        target.resize(static_cast<size_t>(cursor_ - target.data()));
+    }
+
 private:
+    void PutFieldWithPairs(const std::wstring& value) noexcept;
+
     // The most elements the direct path of a wide text takes in one piece, as Open would.
     static constexpr size_t kDirectPiece = (COutputSink::kDirectRoom - 8) / BinaryUnits::kUnitRoom;
 
@@ -163,5 +205,6 @@ private:
     [[gnu::noinline]] void WriteWideInPieces(const std::wstring& value);
 
     COutputSink sink_;  // over the embedded buffer or the caller's
+    uint8_t* cursor_ = nullptr;  // between OpenFields and CloseFields only
     std::deque<BinaryVectorFrame> frames_;
 };
