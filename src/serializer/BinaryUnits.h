@@ -140,7 +140,14 @@ inline void WidenUnits(const uint8_t* bytes, size_t units, wchar_t* out) {
 inline void AssignUnits(std::wstring& value, const uint8_t* bytes, size_t units) {
     if (value.capacity() < units) {
         if (sizeof(wchar_t) == 4 && units >= kBlock) {
-            std::wstring fresh(units, L'\0');  // filled first, then widened a block at a time
+            // Filled first, then widened a block at a time. An empty string grows in place to
+            // exactly units elements, as a new one would be; else a new one replaces it.
+            if (value.empty() && units / 2 >= value.capacity()) {
+                value.resize(units);
+                WidenUnits(bytes, units, value.data());
+                return;
+            }
+            std::wstring fresh(units, L'\0');
             WidenUnits(bytes, units, fresh.data());
             value = std::move(fresh);
             return;
