@@ -99,6 +99,15 @@ void DropLong(Text& text) noexcept {
 bool CConverter::Retire() noexcept {
     if (!pool_->HasRoom()) return false;
     if (record_.capacity() > kMostKeptFields) PropertyList().swap(record_);
+    // Resetting the fields releases hooks and long texts too.
+    keptReset_ = ResetKept();
+    if (!keptReset_) ReleaseHeld();
+    const std::shared_ptr<CConverterPool> pool = std::move(pool_);  // no cycle through the pool
+    pool->Keep(this, poolClass_);
+    return true;
+}
+
+void CConverter::ReleaseHeld() noexcept {
     for (PropertyValue& field : record_) {
         if (auto* wide = std::get_if<std::wstring>(&field)) {
             DropLong(*wide);
@@ -108,9 +117,6 @@ bool CConverter::Retire() noexcept {
             DropLong(*narrow);
         }
     }
-    const std::shared_ptr<CConverterPool> pool = std::move(pool_);  // no cycle through the pool
-    pool->Keep(this, poolClass_);
-    return true;
 }
 
 void CConverter::Rejoin(const CConverter& parent, bool keepFields) noexcept {

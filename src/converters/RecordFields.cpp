@@ -188,6 +188,14 @@ bool WriteFieldsTo(Stream* stream, FieldTable fields, const PropertyList& record
 
 }  // namespace
 
+bool ResetRecord(PropertyList& record, FieldTable fields) noexcept {
+    if (record.size() != fields.size()) return false;
+    // Emptying or emplacing a default of these alternatives neither allocates nor throws.
+    PropertyValue* field = record.data();
+    for (size_t i = 0; i < fields.size(); ++i) ResetField(field[i], fields[i].kind);
+    return true;
+}
+
 bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& record) {
     return ReadFieldsFrom(stream, fields, record);
 }

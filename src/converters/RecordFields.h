@@ -45,6 +45,9 @@ const char* FieldName(FieldTable fields, uint32_t index);
 
 // Leaves exactly the table's fields in the record, each at its default; old values are gone.
 void InitRecord(PropertyList& record, FieldTable fields);
+// InitRecord for a record that has as many fields as the table, which allocates nothing then;
+// false, with the record untouched, for any other.
+bool ResetRecord(PropertyList& record, FieldTable fields) noexcept;
 
 // Reads the fields in order and stops at the first failed read or hook (an empty hook fails).
 // Fields read before a failure keep their new values. A record shorter than the table, or a
