@@ -24,6 +24,7 @@ public:
     }
     CV::IOutputStreamBuffer* Buffer() const { return buffer_; }
 
+    // The most one Open on the embedded buffer may ask for.
     static constexpr size_t kDirectRoom = size_t{16} * 1024;
 
     // The most one Open may ask for. Longer values are encoded in pieces of this size, which
