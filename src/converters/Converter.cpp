@@ -47,12 +47,15 @@ std::shared_ptr<CV::IOutputStream> MakeOutputStream(uint32_t format) {
 }  // namespace
 
 CConverter::CConverter(uint32_t format, bool input) {
+    const bool binary = format == 0 || format == 1;
     if (input) {
         std::shared_ptr<CInputStreamBase> stream = MakeInputStream(format);
         ownInput_ = stream.get();
+        if (binary) binaryInput_ = static_cast<CBinaryVectorInput*>(stream.get());
         input_ = std::move(stream);
     } else {
         output_ = MakeOutputStream(format);
+        if (binary) binaryOutput_ = static_cast<CBinaryVectorOutput*>(output_.get());
     }
 }
 
@@ -61,7 +64,9 @@ CConverter::CConverter(const CConverter& parent)
       pool_(parent.pool_),
       output_(parent.output_),
       input_(parent.input_),
-      ownInput_(parent.ownInput_) {}
+      ownInput_(parent.ownInput_),
+      binaryInput_(parent.binaryInput_),
+      binaryOutput_(parent.binaryOutput_) {}
 
 CConverter::~CConverter() = default;
 
@@ -94,6 +99,15 @@ void DropLong(Text& text) noexcept {
 bool CConverter::Retire() noexcept {
     if (!pool_->HasRoom()) return false;
     if (record_.capacity() > kMostKeptFields) PropertyList().swap(record_);
+    // Resetting the fields releases hooks and long texts too.
+    keptReset_ = ResetKept();
+    if (!keptReset_) ReleaseHeld();
+    const std::shared_ptr<CConverterPool> pool = std::move(pool_);  // no cycle through the pool
+    pool->Keep(this, poolClass_);
+    return true;
+}
+
+void CConverter::ReleaseHeld() noexcept {
     for (PropertyValue& field : record_) {
         if (auto* wide = std::get_if<std::wstring>(&field)) {
             DropLong(*wide);
@@ -103,9 +117,6 @@ bool CConverter::Retire() noexcept {
             DropLong(*narrow);
         }
     }
-    const std::shared_ptr<CConverterPool> pool = std::move(pool_);  // no cycle through the pool
-    pool->Keep(this, poolClass_);
-    return true;
 }
 
 void CConverter::Rejoin(const CConverter& parent, bool keepFields) noexcept {
@@ -113,6 +124,8 @@ void CConverter::Rejoin(const CConverter& parent, bool keepFields) noexcept {
     if (output_ != parent.output_) output_ = parent.output_;
     if (input_ != parent.input_) input_ = parent.input_;
     ownInput_ = parent.ownInput_;
+    binaryInput_ = parent.binaryInput_;
+    binaryOutput_ = parent.binaryOutput_;
     if (!keepFields) record_.clear();
 }
 

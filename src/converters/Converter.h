@@ -14,6 +14,8 @@
 #include <portway/Property.h>
 #include <portway/Stream.h>
 
+class CBinaryVectorInput;
+class CBinaryVectorOutput;
 class CConverterPool;
 class CInputStreamBase;
 
@@ -81,6 +83,15 @@ protected:
     std::shared_ptr<CV::IInputStream> input_;       // set for a reader
     PropertyList record_;
 
+    // The streams again when they are the binary vector's (formats 0 and 1), else null: the
+    // field loops call them without a virtual call per field.
+    CBinaryVectorInput* BinaryInput() const { return binaryInput_; }
+    CBinaryVectorOutput* BinaryOutput() const { return binaryOutput_; }
+
+    // What InitProperties does, done as the converter goes into the pool when that cannot throw
+    // (true then), so that it comes out in that state; false when it was not done.
+    virtual bool ResetKept() noexcept { return false; }
+
 private:
     template <typename T>
     static constexpr char kPoolClass = 0;  // its address tells a class apart in the pool
@@ -88,6 +99,8 @@ private:
     // Into the pool: what the host handed in (hooks, long texts) goes now, as it would with the
     // converter; the record's storage and short texts stay. False when the pool is full.
     bool Retire() noexcept;
+    // What the host handed in goes (hooks, long texts); short texts keep their storage.
+    void ReleaseHeld() noexcept;
     // Out of the pool, as the CConverter(parent) of T would be; the fields stay (to be reset by
     // InitProperties, keeping their storage) only when keepFields is set.
     void Rejoin(const CConverter& parent, bool keepFields) noexcept;
@@ -95,7 +108,10 @@ private:
 
     // input_ as the module's own stream, while input_ is still the stream made for the format.
     CInputStreamBase* ownInput_ = nullptr;
+    CBinaryVectorInput* binaryInput_ = nullptr;
+    CBinaryVectorOutput* binaryOutput_ = nullptr;
     const void* poolClass_ = nullptr;  // set when made by MakeOnSameStream for a class pooled
+    bool keptReset_ = false;           // while kept: ResetKept was done
 };
 
 // Built with format 4 by the factory; only its derived classes are ever made.
@@ -114,9 +130,11 @@ std::unique_ptr<T> CConverter::MakeOnSameStream(bool initialise) const {
     // Only then is a kept T in the state a new one is in once CConverter's part is.
     constexpr bool kPooled = sizeof(T) == sizeof(CConverter);
     std::unique_ptr<T> made;
+    bool initialised = false;
     if constexpr (kPooled) {
         if (CConverter* kept = pool_->Take(&kPoolClass<T>)) {
             kept->Rejoin(*this, initialise);
+            initialised = initialise && kept->keptReset_;
             made.reset(static_cast<T*>(kept));
         }
     }
@@ -124,6 +142,6 @@ std::unique_ptr<T> CConverter::MakeOnSameStream(bool initialise) const {
         made = std::make_unique<T>(*this);
         if constexpr (kPooled) made->MarkPooled(&kPoolClass<T>);
     }
-    if (initialise) made->InitProperties();
+    if (initialise && !initialised) made->InitProperties();
     return made;
 }

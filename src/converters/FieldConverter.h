@@ -19,15 +19,25 @@ public:
     const char* GetPropertyName(uint32_t index) override {
         return FieldName(Derived::Fields(), index);
     }
-    void InitProperties() override { InitRecord(this->record_, Derived::Fields()); }
+    // Final, so that a converter reset when it went back to the pool needs no call out of it.
+    void InitProperties() final { InitRecord(this->record_, Derived::Fields()); }
     // False at the first failed read or hook.
     bool ReadProperties(PropertyList& record) override {
+        if (CBinaryVectorInput* binary = this->BinaryInput()) {
+            return ReadFields(*binary, Derived::Fields(), record);
+        }
         return ReadFields(this->input_.get(), Derived::Fields(), record);
     }
     // Only hooks decide the result.
     bool WriteProperties(const PropertyList& record) override {
+        if (CBinaryVectorOutput* binary = this->BinaryOutput()) {
+            return WriteFields(*binary, Derived::Fields(), record, StopsAtFailedHook());
+        }
         return WriteFields(this->output_.get(), Derived::Fields(), record, StopsAtFailedHook());
     }
+
+protected:
+    bool ResetKept() noexcept final { return ResetRecord(this->record_, Derived::Fields()); }
 
 private:
     static constexpr bool StopsAtFailedHook() {

@@ -1,5 +1,9 @@
 #include "converters/RecordFields.h"
 
+#include <variant>
+
+#include "serializer/BinaryVector.h"
+
 const std::string kEmptyNarrowString;
 const std::wstring kEmptyWideString;
 const std::function<bool()> kEmptyHook;
@@ -16,7 +20,9 @@ bool CallHook(const PropertyValue& field) {
     return hook ? hook() : false;
 }
 
-bool ReadScalar(CV::IInputStream& stream, const FieldSpec& entry, PropertyValue& field) {
+// Stream is the interface, or a final stream class whose calls are then direct and inlined.
+template <typename Stream>
+bool ReadScalar(Stream& stream, const FieldSpec& entry, PropertyValue& field) {
     switch (entry.kind) {
         case FieldKind::Bool:
             return stream.Read(entry.name, As<bool>(field));
@@ -32,7 +38,8 @@ bool ReadScalar(CV::IInputStream& stream, const FieldSpec& entry, PropertyValue&
     return false;
 }
 
-void WriteScalar(CV::IOutputStream& stream, const FieldSpec& entry, const PropertyValue& field) {
+template <typename Stream>
+void WriteScalar(Stream& stream, const FieldSpec& entry, const PropertyValue& field) {
     switch (entry.kind) {
         case FieldKind::Bool:
             stream.Write(entry.name, As<bool>(field));
@@ -130,14 +137,22 @@ void AppendField(PropertyList& record, FieldKind kind) {
 void InitRecord(PropertyList& record, FieldTable fields) {
     // The same end as resizing and then assigning each default: exactly the table's fields,
     // each at its default, in one allocation of exactly that size when the record must grow.
-    if (record.size() > fields.size()) record.resize(fields.size());
-    record.reserve(fields.size());
-    const size_t kept = record.size();
-    for (size_t i = 0; i < kept; ++i) ResetField(record[i], fields[i].kind);
-    for (size_t i = kept; i < fields.size(); ++i) AppendField(record, fields[i].kind);
+    // Fields appended are at their defaults already; those kept from before (all of them for
+    // a converter used again) are reset in place.
+    const size_t kept = record.size() < fields.size() ? record.size() : fields.size();
+    if (record.size() != fields.size()) {
+        if (record.size() > fields.size()) record.resize(fields.size());
+        record.reserve(fields.size());
+        for (size_t i = kept; i < fields.size(); ++i) AppendField(record, fields[i].kind);
+    }
+    PropertyValue* field = record.data();
+    for (size_t i = 0; i < kept; ++i) ResetField(field[i], fields[i].kind);
 }
 
-bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& record) {
+namespace {
+
+template <typename Stream>
+bool ReadFieldsFrom(Stream* stream, FieldTable fields, PropertyList& record) {
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i >= record.size()) return false;
         const FieldSpec& entry = fields[i];
@@ -150,8 +165,9 @@ bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& recor
     return true;
 }
 
-bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyList& record,
-                 bool stopAtFailedHook) {
+template <typename Stream>
+bool WriteFieldsTo(Stream* stream, FieldTable fields, const PropertyList& record,
+                   bool stopAtFailedHook) {
     bool result = true;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i >= record.size()) return false;
@@ -168,4 +184,99 @@ bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyLis
         }
     }
     return result;
+}
+
+}  // namespace
+
+bool ResetRecord(PropertyList& record, FieldTable fields) noexcept {
+    if (record.size() != fields.size()) return false;
+    // Emptying or emplacing a default of these alternatives neither allocates nor throws.
+    PropertyValue* field = record.data();
+    for (size_t i = 0; i < fields.size(); ++i) ResetField(field[i], fields[i].kind);
+    return true;
+}
+
+bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& record) {
+    return ReadFieldsFrom(stream, fields, record);
+}
+
+bool ReadFields(CBinaryVectorInput& stream, FieldTable fields, PropertyList& record) {
+    return ReadFieldsFrom(&stream, fields, record);
+}
+
+bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyList& record,
+                 bool stopAtFailedHook) {
+    return WriteFieldsTo(stream, fields, record, stopAtFailedHook);
+}
+
+namespace {
+
+// The bytes a scalar field takes at most on the binary vector, or 0 when the field does not
+// hold its alternative (or is a hook): such a record takes the field-by-field path, which
+// writes the fields before it and then throws as it always did.
+size_t BinaryRoom(FieldKind kind, const PropertyValue& field) {
+    switch (kind) {
+        case FieldKind::Bool:
+            return std::holds_alternative<bool>(field) ? 1 : 0;
+        case FieldKind::UInt32:
+            return std::holds_alternative<uint32_t>(field) ? 4 : 0;
+        case FieldKind::NarrowString: {
+            const auto* text = std::get_if<std::string>(&field);
+            return text != nullptr && text->size() < CBinaryVectorOutput::kLargestFieldsRoom
+                       ? 8 + text->size()
+                       : 0;
+        }
+        case FieldKind::WideString: {
+            const auto* text = std::get_if<std::wstring>(&field);
+            return text != nullptr && text->size() < CBinaryVectorOutput::kLargestFieldsRoom
+                       ? 8 + BinaryUnits::kUnitRoom * text->size()
+                       : 0;
+        }
+        case FieldKind::Hook:
+            break;
+    }
+    return 0;
+}
+
+// A record of scalars only, written with one growth of the vector; false with nothing written
+// when the record does not qualify.
+bool WriteScalarsAtOnce(CBinaryVectorOutput& stream, FieldTable fields,
+                        const PropertyList& record) {
+    if (record.size() < fields.size()) return false;
+    size_t room = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const size_t field = BinaryRoom(fields[i].kind, record[i]);
+        if (field == 0) return false;
+        room += field;  // each below the largest room, so no wrap for any table we have
+    }
+    if (!stream.OpenFields(room)) return false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const PropertyValue& field = record[i];
+        switch (fields[i].kind) {
+            case FieldKind::Bool:
+                stream.PutField(*std::get_if<bool>(&field));
+                break;
+            case FieldKind::UInt32:
+                stream.PutField(*std::get_if<uint32_t>(&field));
+                break;
+            case FieldKind::NarrowString:
+                stream.PutField(*std::get_if<std::string>(&field));
+                break;
+            case FieldKind::WideString:
+                stream.PutField(*std::get_if<std::wstring>(&field));
+                break;
+            case FieldKind::Hook:
+                break;
+        }
+    }
+    stream.CloseFields();
+    return true;
+}
+
+}  // namespace
+
+bool WriteFields(CBinaryVectorOutput& stream, FieldTable fields, const PropertyList& record,
+                 bool stopAtFailedHook) {
+    if (WriteScalarsAtOnce(stream, fields, record)) return true;
+    return WriteFieldsTo(&stream, fields, record, stopAtFailedHook);
 }

@@ -12,6 +12,9 @@
 #include <portway/Property.h>
 #include <portway/Stream.h>
 
+class CBinaryVectorInput;
+class CBinaryVectorOutput;
+
 // Built at load, destroyed at unload, only read in between.
 extern const std::string kEmptyNarrowString;
 extern const std::wstring kEmptyWideString;
@@ -42,14 +45,22 @@ const char* FieldName(FieldTable fields, uint32_t index);
 
 // Leaves exactly the table's fields in the record, each at its default; old values are gone.
 void InitRecord(PropertyList& record, FieldTable fields);
+// InitRecord for a record that has as many fields as the table, which allocates nothing then;
+// false, with the record untouched, for any other.
+bool ResetRecord(PropertyList& record, FieldTable fields) noexcept;
 
 // Reads the fields in order and stops at the first failed read or hook (an empty hook fails).
 // Fields read before a failure keep their new values. A record shorter than the table, or a
 // scalar field with no stream to read it from, fails at that field.
 bool ReadFields(CV::IInputStream* stream, FieldTable fields, PropertyList& record);
+// The same on the binary vector, whose reads are then inlined into the loop.
+bool ReadFields(CBinaryVectorInput& stream, FieldTable fields, PropertyList& record);
 
 // Writes the fields in order; only hooks decide the result (an empty hook counts as false).
 // With stopAtFailedHook, the first failing hook ends the writing; otherwise every field is
 // handled. A record shorter than the table, or a scalar field with no stream, fails there.
 bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyList& record,
+                 bool stopAtFailedHook = false);
+// The same on the binary vector, whose writes are then inlined into the loop.
+bool WriteFields(CBinaryVectorOutput& stream, FieldTable fields, const PropertyList& record,
                  bool stopAtFailedHook = false);

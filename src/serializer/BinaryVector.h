@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <portway/Stream.h>
 
+#include "serializer/BinaryUnits.h"
 #include "serializer/InputStreamBase.h"
 #include "serializer/OutputSink.h"
 #include "serializer/StreamBuffers.h"
@@ -26,7 +28,7 @@ struct BinaryVectorFrame {
 // Reads in place from the buffer in use. A failed read leaves the position before the failing
 // part; a length prefix already read stays consumed. Every length is checked against the bytes
 // that remain before anything is allocated.
-class CBinaryVectorInput : public CInputStreamBase {
+class CBinaryVectorInput final : public CInputStreamBase {
 public:
     CBinaryVectorInput();
     ~CBinaryVectorInput() override;
@@ -42,7 +44,25 @@ public:
     bool Read(const char* name, std::function<void(const DataSpan&)> consumer) override;
     bool Read(const char* name, BM::CDateTime& value) override;  // not carried: false
     bool Read(const char* name, BM::CGuid& value) override;      // not carried: false
-    bool Read(const char* name, std::wstring& value) override;
+    // Inline, so that the field loops that know the stream's type need no call per text.
+    bool Read(const char*, std::wstring& value) override {
+        if (CInputStreamBuffer* direct = Direct()) {
+            // The embedded buffer, read in place.
+            const uint8_t* prefix = direct->Take(8);
+            if (prefix == nullptr) return false;
+            const auto length = BinaryUnits::DecodeLittle<uint64_t>(prefix);
+            // Compared as units, not as 2 * length bytes, which would wrap from 2^63 on.
+            if (length > direct->Left() / 2) return false;
+            const auto units = static_cast<size_t>(length);
+            if (units == 0) {
+                value.clear();
+                return true;
+            }
+            BinaryUnits::AssignUnits(value, direct->Take(2 * units), units);
+            return true;
+        }
+        return ReadWideThroughBuffer(value);
+    }
     bool Read(const char* name, std::string& value) override;
     bool Read(const char* name, double& value) override;
     bool Read(const char* name, float& value) override;
@@ -53,13 +73,25 @@ public:
     bool Read(const char* name, uint16_t& value) override;
     bool Read(const char* name, int16_t& value) override;
     bool Read(const char* name, uint8_t& value) override;
-    bool Read(const char* name, bool& value) override;
+    // The writer produces only 0 and 1; any other byte is taken as true.
+    bool Read(const char*, bool& value) override {
+        if (CInputStreamBuffer* direct = Direct()) {
+            const uint8_t* at = direct->Take(1);
+            if (at == nullptr) return false;
+            value = *at != 0;
+            return true;
+        }
+        return ReadBoolThroughBuffer(value);
+    }
 
 protected:
     void LeaveAll() override { frames_.clear(); }
 
 private:
     bool ReadLength(uint64_t& length);
+    // Through a caller's buffer, kept apart from the in-place paths.
+    [[gnu::noinline]] bool ReadWideThroughBuffer(std::wstring& value);
+    bool ReadBoolThroughBuffer(bool& value);
     size_t Remaining() const;
 
     // Not emptied by SetData, only by End and BeginPayload.
@@ -68,7 +100,7 @@ private:
 
 // Writes through the buffer in use, each value encoded once into the sink; fails only through
 // element counting (and memory).
-class CBinaryVectorOutput : public CV::IOutputStream {
+class CBinaryVectorOutput final : public CV::IOutputStream {
 public:
     CBinaryVectorOutput();
     ~CBinaryVectorOutput() override;
@@ -91,7 +123,24 @@ public:
     void Write(const char* name, const BM::CDateTime& value) override;  // not carried: nothing
     void Write(const char* name, const BM::CGuid& value) override;      // not carried: nothing
     // UTF-16 code units; an element above 0xFFFF is written as its surrogate pair (two units).
-    void Write(const char* name, const std::wstring& value) override;
+    // Inline, so that the field loops that know the stream's type need no call per text.
+    [[gnu::always_inline]] void Write(const char*, const std::wstring& value) override {
+        const size_t count = value.size();
+        // Nearly every text: one unit per element, straight into the embedded buffer's vector,
+        // grown once by exactly the text's bytes.
+        if (std::vector<uint8_t>* target = sink_.DirectTarget();
+            target != nullptr && count <= kDirectPiece) {
+            const size_t at = target->size();
+            target->resize(at + 8 + 2 * count);
+            uint8_t* out = target->data() + at;
+            if (BinaryUnits::EncodeSingleUnits(value.data(), count, out + 8)) {
+                BinaryUnits::EncodeLittle(static_cast<uint64_t>(count), out);
+                return;
+            }
+            target->resize(at);  // the text needs pairs
+        }
+        WriteWideInPieces(value);
+    }
     void Write(const char* name, const std::string& value) override;
     void Write(const char* name, double value) override;
     void Write(const char* name, float value) override;
@@ -102,12 +151,60 @@ public:
     void Write(const char* name, uint16_t value) override;
     void Write(const char* name, int16_t value) override;
     void Write(const char* name, uint8_t value) override;
-    void Write(const char* name, bool value) override;
+    void Write(const char*, bool value) override { sink_.Put(value ? '\x01' : '\x00'); }
+
+    // The scalar fields of one record written as one value, so that the vector grows once
+    // rather than once per field: OpenFields grows the embedded buffer's vector by room bytes
+    // (at least what the fields take: kUnitRoom per text element), the Put calls write at a
+    // cursor, and CloseFields trims the vector to what they wrote. Only on the embedded
+    // buffer, and with no other call of the stream in between: nothing else sees the room.
+    // The bytes are those that the Write calls give.
+    static constexpr size_t kLargestFieldsRoom = COutputSink::kDirectRoom;
+    bool OpenFields(size_t room) {
+        std::vector<uint8_t>* target = sink_.DirectTarget();
+        if (target == nullptr || room > kLargestFieldsRoom) return false;
+        const size_t at = target->size();
+        target->resize(at + room);
+        cursor_ = target->data() + at;
+        return true;
+    }
+    void PutField(const std::wstring& value) noexcept {
+        const size_t count = value.size();
+        if (BinaryUnits::EncodeSingleUnits(value.data(), count, cursor_ + 8)) {
+            BinaryUnits::EncodeLittle(static_cast<uint64_t>(count), cursor_);
+            cursor_ += 8 + 2 * count;
+            return;
+        }
+        PutFieldWithPairs(value);
+    }
+    void PutField(bool value) noexcept { *cursor_++ = value ? 1 : 0; }
+    void PutField(uint32_t value) noexcept {
+        BinaryUnits::EncodeLittle(value, cursor_);
+        cursor_ += sizeof value;
+    }
+    void PutField(const std::string& value) noexcept {
+        BinaryUnits::EncodeLittle(static_cast<uint64_t>(value.size()), cursor_);
+        if (!value.empty()) std::memcpy(cursor_ + 8, value.data(), value.size());
+        cursor_ += 8 + value.size();
+    }
+    void CloseFields() noexcept {
+        std::vector<uint8_t>& target = *sink_.DirectTarget();
+        target.resize(static_cast<size_t>(cursor_ - target.data()));
+    }
 
 private:
+    void PutFieldWithPairs(const std::wstring& value) noexcept;
+
+    // The most elements the direct path of a wide text takes in one piece, as Open would.
+    static constexpr size_t kDirectPiece = (COutputSink::kDirectRoom - 8) / BinaryUnits::kUnitRoom;
+
     template <typename T>
     void PutLittle(T value);
+    // A wide text through a caller's buffer, in pieces, or with pairs: kept apart from the
+    // direct path.
+    [[gnu::noinline]] void WriteWideInPieces(const std::wstring& value);
 
     COutputSink sink_;  // over the embedded buffer or the caller's
+    uint8_t* cursor_ = nullptr;  // between OpenFields and CloseFields only
     std::deque<BinaryVectorFrame> frames_;
 };

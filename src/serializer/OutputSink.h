@@ -24,6 +24,9 @@ public:
     }
     CV::IOutputStreamBuffer* Buffer() const { return buffer_; }
 
+    // The most one Open on the embedded buffer may ask for.
+    static constexpr size_t kDirectRoom = size_t{16} * 1024;
+
     // The most one Open may ask for. Longer values are encoded in pieces of this size, which
     // also keeps the vector from holding much more than the value's worst case beyond it.
     size_t LargestRoom() const { return Direct() ? kDirectRoom : kStagingBytes; }
@@ -66,6 +69,11 @@ public:
         }
     }
 
+    // The embedded buffer's vector when it is the one in use, else null. A writer that knows a
+    // value's exact size grows it once by that much, which spares Open's room and Close's trim;
+    // the rules of Open hold for it too (no other call of the sink in between).
+    std::vector<uint8_t>* DirectTarget() { return Direct() ? &embedded_.Target() : nullptr; }
+
     // Where the embedded buffer's vector ends now, so that a value that fails half way can be
     // taken back out of it; a caller's buffer has had the pieces already and keeps them.
     using Mark = size_t;
@@ -76,7 +84,6 @@ public:
 
 private:
     static constexpr size_t kStagingBytes = 512;
-    static constexpr size_t kDirectRoom = size_t{16} * 1024;
 
     // The embedded buffer in use: its vector is written without a virtual call.
     bool Direct() const { return buffer_ == &embedded_; }

@@ -29,7 +29,7 @@ using Hook = std::function<bool()>;
 // out, whether that one is a fresh converter or a kept one.
 TEST(ConverterPoolTest, ConvertersHandedOutAgainStartAsNewOnes) {
     std::unique_ptr<CV::IConverter> list = ConverterFactoryInstance().CreateConverter(2, false);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         std::unique_ptr<CV::IConverter> provider = list->CreateSubConverter(0);
         PropertyList& record = provider->GetProperties();
@@ -43,7 +43,9 @@ TEST(ConverterPoolTest, ConvertersHandedOutAgainStartAsNewOnes) {
         record[1] = L"kept";
         record[2] = true;
         record[4] = 7u;  // a host may store another alternative
-        record.emplace_back(std::wstring(L"extra"));
+        // A record of the table's size is reset as it goes back to the pool, any other as it
+        // comes out again.
+        if (round < 2) record.emplace_back(std::wstring(L"extra"));
         if (round == 1) record.resize(100);  // a record grown far beyond its table
     }
 

@@ -9,6 +9,9 @@
 
 #include <portway/Property.h>
 
+#include "serializer/BinaryVector.h"
+#include "serializer/StreamBuffers.h"
+
 namespace {
 
 // The index order is what host and module agree on across the boundary.
@@ -120,6 +123,78 @@ TEST(RecordFieldsTest, ShortRecordFailsAtTheMissingFieldInsteadOfReadingPastIt) 
     EXPECT_FALSE(ReadFields(nullptr, kTwoHooks, record));
     EXPECT_FALSE(WriteFields(nullptr, kTwoHooks, record));
     EXPECT_EQ(calls, 2);
+}
+
+// The binary vector's record at once (one growth of the vector) must give the bytes of the
+// field-by-field writes through the interface, and fall back to them exactly where it cannot:
+// a text too long for its room, pairs, a wrong alternative, a caller's buffer.
+TEST(RecordFieldsTest, BinaryVectorRecordAtOnceWritesTheFieldByFieldBytes) {
+    constexpr FieldSpec kScalars[] = {
+        {"flag", FieldKind::Bool},
+        {"level", FieldKind::UInt32},
+        {"narrow", FieldKind::NarrowString},
+        {"wide", FieldKind::WideString},
+    };
+    std::wstring withPair = L"ab";
+    if constexpr (sizeof(wchar_t) == 4) withPair += static_cast<wchar_t>(0x1F680);
+    withPair += L"cdefgh";
+    struct Case {
+        const char* what;
+        PropertyList record;
+        bool throws;
+    };
+    const Case cases[] = {
+        {"empty texts", {true, 7u, std::string(), std::wstring()}, false},
+        {"short texts", {false, 0xA1B2C3D4u, std::string("n"), std::wstring(L"w\u00e9")}, false},
+        {"block texts", {true, 1u, std::string(40, 'x'), std::wstring(37, L'\u5927')}, false},
+        {"a pair", {true, 2u, std::string("p"), withPair}, false},
+        {"a long narrow text", {true, 3u, std::string(20000, 'l'), std::wstring(L"w")}, false},
+        {"a long wide text", {true, 4u, std::string("n"), std::wstring(5000, L'L')}, false},
+        {"a wrong alternative", {true, 5u, std::wstring(L"not narrow"), std::wstring()}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> expected = {0xEE};  // bytes already there stay in front
+        CBinaryVectorOutput reference;
+        reference.SetTarget(&expected);
+        CV::IOutputStream* byInterface = &reference;
+        std::vector<uint8_t> atOnce = {0xEE};
+        CBinaryVectorOutput direct;
+        direct.SetTarget(&atOnce);
+        COutputStreamBuffer caller;
+        CBinaryVectorOutput throughCaller;
+        throughCaller.SetBuffer(&caller);
+        if (c.throws) {
+            EXPECT_THROW(WriteFields(byInterface, kScalars, c.record), std::bad_variant_access);
+            EXPECT_THROW(WriteFields(direct, kScalars, c.record), std::bad_variant_access);
+            EXPECT_THROW(WriteFields(throughCaller, kScalars, c.record), std::bad_variant_access);
+        } else {
+            EXPECT_TRUE(WriteFields(byInterface, kScalars, c.record));
+            EXPECT_TRUE(WriteFields(direct, kScalars, c.record));
+            EXPECT_TRUE(WriteFields(throughCaller, kScalars, c.record));
+        }
+        EXPECT_GT(expected.size(), 1u);  // the fields before a wrong one are written
+        EXPECT_EQ(atOnce, expected);
+        expected.erase(expected.begin());
+        EXPECT_EQ(*caller.GetTarget(), expected);
+        if (c.throws) continue;
+
+        CBinaryVectorInput in;
+        in.SetData({expected.data(), expected.size()});
+        PropertyList back;
+        InitRecord(back, kScalars);
+        EXPECT_TRUE(ReadFields(in, kScalars, back));
+        EXPECT_EQ(in.GetBuffer()->GetCurrent(), expected.data() + expected.size());
+        EXPECT_EQ(std::get<bool>(back[0]), std::get<bool>(c.record[0]));
+        EXPECT_EQ(std::get<uint32_t>(back[1]), std::get<uint32_t>(c.record[1]));
+        EXPECT_EQ(std::get<std::string>(back[2]), std::get<std::string>(c.record[2]));
+        const std::wstring& wide = std::get<std::wstring>(c.record[3]);
+        if (sizeof(wchar_t) == 4 && wide == withPair) {
+            EXPECT_EQ(std::get<std::wstring>(back[3]).size(), wide.size() + 1);  // the pair
+        } else {
+            EXPECT_EQ(std::get<std::wstring>(back[3]), wide);
+        }
+    }
 }
 
 }  // namespace
