@@ -4,18 +4,13 @@
 // convert whole and leaves everything else (surrogates, elements above 0xFFFF, ill-formed
 // UTF-8, the ends of the text) to the scalar walk, so the bytes stay those of the scalar pair.
 #include <array>
-#include <bit>
 #include <cstring>
 #include <type_traits>
 
 #include "foundation/TextKernels.h"
 
-// GCC, Clang and MinGW-w64 share the target attribute and the processor check.
-#if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__) && defined(__SSE2__)
-#define PORTWAY_TEXT_X86 1
+#if PORTWAY_TEXT_X86
 #include <immintrin.h>
-#else
-#define PORTWAY_TEXT_X86 0
 #endif
 
 namespace BM::text {
@@ -198,166 +193,6 @@ PORTWAY_AVX2 Step EncodeUtf8Avx2(const wchar_t* in, size_t i, size_t stop, size_
         }
         const size_t window = stop - i > kEncodeStretch ? i + kEncodeStretch : stop;
         const Step step = EncodeUtf8Scalar(in, i, window, count, o);
-        i = step.next;
-        o += step.written;
-    }
-    return Step{i, static_cast<size_t>(o - out)};
-}
-
-// ---- AVX2 decoding -------------------------------------------------------------------------
-
-// For eight 16-bit lanes, the shuffle that packs the lanes whose bit is set to the front, in
-// order, and how many there are.
-struct CompressEntry {
-    alignas(16) uint8_t shuffle[16];
-    uint32_t count;
-};
-
-constexpr std::array<CompressEntry, 256> MakeCompressTable() {
-    std::array<CompressEntry, 256> table{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned at = 0;
-        for (unsigned lane = 0; lane < 8; ++lane) {
-            if (((mask >> lane) & 1) == 0) continue;
-            table[mask].shuffle[at++] = static_cast<uint8_t>(2 * lane);
-            table[mask].shuffle[at++] = static_cast<uint8_t>(2 * lane + 1);
-        }
-        table[mask].count = at / 2;
-        for (; at < 16; ++at) table[mask].shuffle[at] = 0x80;
-    }
-    return table;
-}
-constexpr std::array<CompressEntry, 256> kCompressTable = MakeCompressTable();
-
-// Eight 16-bit values as eight output units; writes all eight whatever the caller keeps.
-PORTWAY_AVX2 inline void StoreUnits8(__m128i units, wchar_t* o) {
-    if constexpr (sizeof(wchar_t) == 4) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_cvtepu16_epi32(units));
-    } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), units);
-    }
-}
-
-// Sixteen bytes of one-, two- and three-byte forms in any mix. Every byte is classed at once;
-// the forms that start at the front and are well-formed and whole inside the block are decoded
-// and packed by a shuffle keyed on where they end. The first thing the block cannot take (a
-// four-byte form, any ill-formed byte, a form cut by the block's end) ends what is taken, so the
-// scalar walk sees it exactly where it would have. Returns the bytes taken (0 when the first
-// form is such a thing) and writes sixteen units, of which as many as forms taken are kept.
-PORTWAY_AVX2 inline size_t DecodeMixed16(__m128i b, wchar_t*& o) {
-    const __m128i flip = _mm_xor_si128(b, _mm_set1_epi8(static_cast<char>(0x80)));
-    // Unsigned byte comparisons through the flipped sign bit.
-    const __m128i cont = _mm_cmplt_epi8(b, _mm_set1_epi8(static_cast<char>(0xC0)));
-    const __m128i lead2 = _mm_cmpgt_epi8(flip, _mm_set1_epi8(0x3F));  // C0 and above
-    const __m128i lead3 = _mm_cmpgt_epi8(flip, _mm_set1_epi8(0x5F));  // E0 and above
-    const __m128i lead4 = _mm_cmpgt_epi8(flip, _mm_set1_epi8(0x6F));  // F0 and above
-    const __m128i overlong2 =
-        _mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xFE))),
-                       _mm_set1_epi8(static_cast<char>(0xC0)));
-    // E0 needs A0 or more next (else overlong), ED less (else a surrogate).
-    const __m128i nextHigh = _mm_cmpgt_epi8(_mm_srli_si128(flip, 1), _mm_set1_epi8(0x1F));
-    const __m128i e0 = _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(0xE0)));
-    const __m128i ed = _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(0xED)));
-    const __m128i bad = _mm_or_si128(
-        _mm_or_si128(lead4, overlong2),
-        _mm_or_si128(_mm_andnot_si128(nextHigh, e0), _mm_and_si128(nextHigh, ed)));
-
-    const auto continuations = static_cast<uint32_t>(_mm_movemask_epi8(cont));
-    const auto twoOrMore = static_cast<uint32_t>(_mm_movemask_epi8(lead2));
-    const auto threeOrMore = static_cast<uint32_t>(_mm_movemask_epi8(lead3));
-    // Where the leads say a continuation byte belongs and where there is one must agree.
-    const uint32_t expected = ((twoOrMore << 1) | (threeOrMore << 2)) & 0xFFFF;
-    const uint32_t problems =
-        (expected ^ continuations) | static_cast<uint32_t>(_mm_movemask_epi8(bad)) | 0x10000;
-    // A form ends where the next byte is not one of its continuations (the leads say so for
-    // the last byte too).
-    const uint32_t ends = ~(twoOrMore | (threeOrMore << 1)) & 0xFFFF;
-    const uint32_t before = (1u << std::countr_zero(problems)) - 1;
-    const uint32_t taken = ends & before;
-
-    // Each byte's value as the last of a form: its own bits, with those of the one or two bytes
-    // before it when it is a continuation (the lead and marker bits cancel out by XOR).
-    const __m256i w0 = _mm256_cvtepu8_epi16(b);
-    const __m256i w1 = _mm256_cvtepu8_epi16(_mm_slli_si128(b, 1));
-    const __m256i w2 = _mm256_cvtepu8_epi16(_mm_slli_si128(b, 2));
-    const __m256i t0 = _mm256_cvtepi8_epi16(cont);
-    const __m256i t1 = _mm256_and_si256(t0, _mm256_cvtepi8_epi16(_mm_slli_si128(cont, 1)));
-    const __m256i two = _mm256_xor_si256(_mm256_slli_epi16(w1, 6), _mm256_set1_epi16(0x3080));
-    const __m256i three = _mm256_xor_si256(_mm256_slli_epi16(w2, 12), _mm256_set1_epi16(0x1000));
-    const __m256i values = _mm256_xor_si256(
-        w0, _mm256_xor_si256(_mm256_and_si256(t0, two), _mm256_and_si256(t1, three)));
-
-    const CompressEntry& low = kCompressTable[taken & 0xFF];
-    const CompressEntry& high = kCompressTable[taken >> 8];
-    StoreUnits8(_mm_shuffle_epi8(_mm256_castsi256_si128(values),
-                                 _mm_load_si128(reinterpret_cast<const __m128i*>(low.shuffle))),
-                o);
-    o += low.count;
-    StoreUnits8(_mm_shuffle_epi8(_mm256_extracti128_si256(values, 1),
-                                 _mm_load_si128(reinterpret_cast<const __m128i*>(high.shuffle))),
-                o);
-    o += high.count;
-    return static_cast<size_t>(std::bit_width(taken));
-}
-
-// Sixteen ASCII bytes as sixteen units.
-PORTWAY_AVX2 inline void WidenAscii16(__m128i b, wchar_t* o) {
-    if constexpr (sizeof(wchar_t) == 4) {
-        auto* target = reinterpret_cast<__m256i*>(o);
-        _mm256_storeu_si256(target, _mm256_cvtepu8_epi32(b));
-        _mm256_storeu_si256(target + 1, _mm256_cvtepu8_epi32(_mm_srli_si128(b, 8)));
-    } else {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_cvtepu8_epi16(b));
-    }
-}
-
-// A well-formed four-byte form at in (count bytes readable) as its surrogate pair.
-inline bool DecodeFourByte(const unsigned char* in, size_t count, wchar_t*& o) {
-    if (count < 4) return false;
-    const unsigned lead = in[0];
-    const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-    if (lead < 0xF0 || lead > 0xF4 || in[1] < low || in[1] > high || (in[2] & 0xC0) != 0x80 ||
-        (in[3] & 0xC0) != 0x80) {
-        return false;
-    }
-    const uint32_t cp = ((lead & 0x07u) << 18) | ((in[1] & 0x3Fu) << 12) |
-                        ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu);
-    o[0] = static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
-    o[1] = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
-    o += 2;
-    return true;
-}
-
-PORTWAY_AVX2 Step DecodeUtf8Avx2(const unsigned char* in, size_t i, size_t stop, size_t count,
-                                 wchar_t* out) {
-    wchar_t* o = out;
-    // Each block writes at most sixteen units and takes at most sixteen bytes, and never more
-    // units than bytes are kept: sixteen bytes ahead of stop leave room for the discarded ones.
-    while (i + 16 <= stop) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        if (_mm_movemask_epi8(b) == 0) {
-            WidenAscii16(b, o);
-            o += 16;
-            i += 16;
-            continue;
-        }
-        const size_t taken = DecodeMixed16(b, o);
-        i += taken;
-        // A form of up to three bytes cut by the block's end leaves at least 14 taken; fewer
-        // means the block stopped at something it cannot take.
-        if (taken >= 14) continue;
-        if (DecodeFourByte(in + i, count - i, o)) {
-            i += 4;
-            continue;
-        }
-        // One sequence (or one ill-formed subpart) through the scalar walk.
-        const Step step = DecodeUtf8Scalar(in, i, i + 1, count, o);
-        i = step.next;
-        o += step.written;
-    }
-    if (i < stop) {
-        const Step step = DecodeUtf8Scalar(in, i, stop, count, o);
         i = step.next;
         o += step.written;
     }

@@ -264,10 +264,13 @@ TEST(TextKernels, DecodingMatchesTheScalarPathForEveryByteAtEveryPosition) {
         "a\xC3\xA9\xE6\x97\xA5" "b c\xE2\x82\xAC\xC3\xB1\xE6\x9C\xAC x\xD7\xA9\xED\x9F\xBF"
         "yz\xE0\xA0\x80\xEF\xBF\xBD\xC2\x80q\xDF\xBF";
     ASSERT_GT(base.size(), 34u);
+    // Whole, and in chunks of 20 that leave the walks short stretches before each stop.
     const auto same = [&](const std::string& text) {
-        const std::wstring expected = DecodeWith(kernels.front(), text, 1024);
-        for (const Kernels& pair : kernels) {
-            if (DecodeWith(pair, text, 1024) != expected) return false;
+        for (const size_t chunk : {1024, 20}) {
+            const std::wstring expected = DecodeWith(kernels.front(), text, chunk);
+            for (const Kernels& pair : kernels) {
+                if (DecodeWith(pair, text, chunk) != expected) return false;
+            }
         }
         return true;
     };
