@@ -16,6 +16,8 @@ namespace {
 
 #define PORTWAY_AVX2 __attribute__((target("avx2")))
 
+constexpr size_t kShortText = 64;
+
 // For eight 16-bit lanes, the shuffle that packs the lanes whose bit is set to the front, in
 // order, and how many there are.
 struct CompressEntry {
@@ -284,6 +286,8 @@ PORTWAY_AVX2 Step DecodeWalk(const unsigned char* in, size_t i, size_t stop, siz
 }  // namespace
 
 Step DecodeUtf8Avx2(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out) {
+    // Short texts (most of a document's strings) have no room for the blocks to pay off.
+    if (stop - i < kShortText) return DecodeUtf8Sse2(in, i, stop, count, out);
     return DecodeWalk(in, i, stop, count, out);
 }
 

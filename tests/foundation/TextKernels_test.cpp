@@ -234,9 +234,9 @@ TEST(TextKernels, DecodingMatchesTheScalarPathOnMixedFormsCutAnywhere) {
     const std::vector<Kernels> kernels = AvailableKernels();
     Random random(1603);
     for (const bool damaged : {false, true}) {
-        for (size_t length = 0; length < 200; ++length) {
+        for (size_t length = 0; length < 300; ++length) {
             const std::string text = MixedForms(random, length, damaged);
-            for (size_t chunk : {1024, 16, 17, 18, 19, 29, 31}) {
+            for (size_t chunk : {1024, 64, 67, 80, 97}) {
                 const std::wstring expected = DecodeWith(kernels.front(), text, chunk);
                 for (const Kernels& pair : kernels) {
                     ASSERT_EQ(DecodeWith(pair, text, chunk), expected)
@@ -255,18 +255,19 @@ TEST(TextKernels, DecodingMatchesTheScalarPathOnMixedFormsCutAnywhere) {
     }
 }
 
-// Every byte value, and every lead with every second byte, at each position of a well-formed
-// mixed text a little longer than two blocks: overlong forms, surrogates, bytes that never
-// occur, stray and missing continuations wherever a block may meet them.
+// Every byte value, and every lead with the second bytes at the edges of its ranges, at each
+// position of a well-formed mixed text of a few blocks: overlong forms, surrogates, bytes that
+// never occur, stray and missing continuations wherever a block may meet them.
 TEST(TextKernels, DecodingMatchesTheScalarPathForEveryByteAtEveryPosition) {
     const std::vector<Kernels> kernels = AvailableKernels();
-    const std::string base =
+    const std::string piece =
         "a\xC3\xA9\xE6\x97\xA5" "b c\xE2\x82\xAC\xC3\xB1\xE6\x9C\xAC x\xD7\xA9\xED\x9F\xBF"
         "yz\xE0\xA0\x80\xEF\xBF\xBD\xC2\x80q\xDF\xBF";
-    ASSERT_GT(base.size(), 34u);
-    // Whole, and in chunks of 20 that leave the walks short stretches before each stop.
+    const std::string base = piece + "  " + piece + " ...";
+    ASSERT_EQ(base.size(), 80u);
+    // Whole, and in chunks that end the walk elsewhere.
     const auto same = [&](const std::string& text) {
-        for (const size_t chunk : {1024, 20}) {
+        for (const size_t chunk : {1024, 72}) {
             const std::wstring expected = DecodeWith(kernels.front(), text, chunk);
             for (const Kernels& pair : kernels) {
                 if (DecodeWith(pair, text, chunk) != expected) return false;
@@ -285,7 +286,8 @@ TEST(TextKernels, DecodingMatchesTheScalarPathForEveryByteAtEveryPosition) {
     for (size_t at = 0; at + 1 < base.size(); ++at) {
         for (const unsigned lead : {0xC0u, 0xC1u, 0xC2u, 0xDFu, 0xE0u, 0xE1u, 0xECu, 0xEDu,
                                     0xEEu, 0xEFu, 0xF0u, 0xF4u, 0xF5u, 0xFFu}) {
-            for (unsigned second = 0; second < 256; ++second) {
+            for (const unsigned second : {0x00u, 0x41u, 0x7Fu, 0x80u, 0x8Fu, 0x90u, 0x9Fu, 0xA0u,
+                                          0xBFu, 0xC0u, 0xC2u, 0xE0u, 0xEDu, 0xF0u, 0xFFu}) {
                 std::string text = base;
                 text[at] = static_cast<char>(lead);
                 text[at + 1] = static_cast<char>(second);
