@@ -164,7 +164,8 @@ std::string MixedForms(const uint8_t* data, size_t size) {
 void CheckMixedForms(const uint8_t* data, size_t size) {
     static const std::vector<BM::text::Kernels> kernels = BM::text::AvailableKernels();
     const std::string text = MixedForms(data, size);
-    const std::vector<uint8_t> bytes(text.begin(), text.end());  // exactly sized: reads past it show
+    // Exactly sized, so that a read past the end is one the sanitizer sees.
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
     CheckPaths(bytes.data(), bytes.size(), std::wstring());
     const std::wstring expected = BM::text::DecodeUtf8With(kernels.front(), text);
     for (const BM::text::Kernels& pair : kernels) {

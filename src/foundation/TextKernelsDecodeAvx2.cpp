@@ -52,20 +52,21 @@ PORTWAY_AVX2 inline T Opaque(T value) {
 // The blocks' constants, set up once per walk. Unsigned byte comparisons go through the
 // flipped sign bit.
 struct Constants {
-    __m256i signBit, continuationBelow, twoAbove, threeAbove, fourAbove, evenBits, c0, a0Above,
-        e0, ed, markerBits, continuationMarker, twoMarkers, threeMarkers;
+    __m256i signBit, continuationBelow, twoAbove, threeAbove, fourAbove, evenBits, c0, a0Above, e0,
+        ed, markerBits, continuationMarker, twoMarkers, threeMarkers;
 };
 
 PORTWAY_AVX2 inline Constants MakeConstants() {
     Constants k;
     k.signBit = Opaque(_mm256_set1_epi8(static_cast<char>(0x80)));
-    k.continuationBelow = Opaque(_mm256_set1_epi8(static_cast<char>(0xC0)));  // signed
-    k.twoAbove = Opaque(_mm256_set1_epi8(0x3F));                              // C0 flipped, - 1
-    k.threeAbove = Opaque(_mm256_set1_epi8(0x5F));                            // E0
-    k.fourAbove = Opaque(_mm256_set1_epi8(0x6F));                             // F0
+    k.continuationBelow = Opaque(_mm256_set1_epi8(static_cast<char>(0xC0)));  // signed: 80-BF
+    // Flipped bytes above these: C0, E0 and F0 and up.
+    k.twoAbove = Opaque(_mm256_set1_epi8(0x3F));
+    k.threeAbove = Opaque(_mm256_set1_epi8(0x5F));
+    k.fourAbove = Opaque(_mm256_set1_epi8(0x6F));
     k.evenBits = Opaque(_mm256_set1_epi8(static_cast<char>(0xFE)));
     k.c0 = k.continuationBelow;
-    k.a0Above = Opaque(_mm256_set1_epi8(0x1F));  // A0
+    k.a0Above = Opaque(_mm256_set1_epi8(0x1F));  // flipped: A0 and up
     k.e0 = Opaque(_mm256_set1_epi8(static_cast<char>(0xE0)));
     k.ed = Opaque(_mm256_set1_epi8(static_cast<char>(0xED)));
     k.markerBits = Opaque(_mm256_set1_epi16(0xC0));
@@ -78,8 +79,9 @@ PORTWAY_AVX2 inline Constants MakeConstants() {
 // Where the forms of a block of bytes b (p[-1] before each in before) end and which of them the
 // block takes: the forms from its start that are well-formed, of one to three bytes, and whole
 // inside it, up to the first thing that is not. Bit k of the result: a taken form ends at p[k].
-template <typename Vector, typename Mask>
-PORTWAY_AVX2 inline Mask TakenEnds(Vector b, Vector before, const Constants& k, Mask all) {
+// all: one bit per byte of the block.
+template <typename Vector>
+PORTWAY_AVX2 inline uint32_t TakenEnds(Vector b, Vector before, const Constants& k, uint32_t all) {
     Vector flip, cont, lead2, lead3, bad;
     uint64_t continuations, twoOrMore, threeOrMore, faults;
     if constexpr (sizeof(Vector) == 32) {
@@ -105,9 +107,8 @@ PORTWAY_AVX2 inline Mask TakenEnds(Vector b, Vector before, const Constants& k, 
         lead2 = _mm_cmpgt_epi8(flip, _mm256_castsi256_si128(k.twoAbove));
         lead3 = _mm_cmpgt_epi8(flip, _mm256_castsi256_si128(k.threeAbove));
         const Vector lead4 = _mm_cmpgt_epi8(flip, _mm256_castsi256_si128(k.fourAbove));
-        const Vector overlong2 =
-            _mm_cmpeq_epi8(_mm_and_si128(b, _mm256_castsi256_si128(k.evenBits)),
-                           _mm256_castsi256_si128(k.c0));
+        const Vector overlong2 = _mm_cmpeq_epi8(
+            _mm_and_si128(b, _mm256_castsi256_si128(k.evenBits)), _mm256_castsi256_si128(k.c0));
         const Vector high = _mm_cmpgt_epi8(flip, _mm256_castsi256_si128(k.a0Above));
         const Vector e0 = _mm_cmpeq_epi8(before, _mm256_castsi256_si128(k.e0));
         const Vector ed = _mm_cmpeq_epi8(before, _mm256_castsi256_si128(k.ed));
@@ -124,7 +125,7 @@ PORTWAY_AVX2 inline Mask TakenEnds(Vector b, Vector before, const Constants& k, 
     // A form ends where the next byte is not one of its continuations; the leads say so for the
     // block's last byte too.
     const uint64_t ends = ~(twoOrMore | (threeOrMore << 1)) & all;
-    return static_cast<Mask>(ends & ((uint64_t{1} << std::countr_zero(problems)) - 1));
+    return static_cast<uint32_t>(ends & ((uint64_t{1} << std::countr_zero(problems)) - 1));
 }
 
 PORTWAY_AVX2 inline __m256i WidenBytes16(const unsigned char* p) {
@@ -139,8 +140,7 @@ PORTWAY_AVX2 inline __m256i ValuesAt16(const unsigned char* p, const Constants& 
     const __m256i w0 = WidenBytes16(p);
     const __m256i w1 = WidenBytes16(p - 1);
     const __m256i w2 = WidenBytes16(p - 2);
-    const __m256i t0 =
-        _mm256_cmpeq_epi16(_mm256_and_si256(w0, k.markerBits), k.continuationMarker);
+    const __m256i t0 = _mm256_cmpeq_epi16(_mm256_and_si256(w0, k.markerBits), k.continuationMarker);
     const __m256i t1 = _mm256_and_si256(
         t0, _mm256_cmpeq_epi16(_mm256_and_si256(w1, k.markerBits), k.continuationMarker));
     const __m256i two = _mm256_xor_si256(_mm256_slli_epi16(w1, 6), k.twoMarkers);
@@ -180,18 +180,18 @@ inline size_t BytesTaken(uint32_t taken) {
 // One block of 32 or 16 bytes at p (p[-2] and p[-1] readable): returns the bytes taken and
 // writes as many units as the block has bytes, of which one per form taken is kept.
 PORTWAY_AVX2 inline size_t DecodeBlock32(const unsigned char* p, const Constants& k, wchar_t*& o) {
-    const uint32_t taken = TakenEnds(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1)),
-                                     k, 0xFFFFFFFFu);
+    const uint32_t taken =
+        TakenEnds(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1)), k, 0xFFFFFFFFu);
     StoreTaken16(ValuesAt16(p, k), taken, o);
     StoreTaken16(ValuesAt16(p + 16, k), taken >> 16, o);
     return BytesTaken(taken);
 }
 
 PORTWAY_AVX2 inline size_t DecodeBlock16(const unsigned char* p, const Constants& k, wchar_t*& o) {
-    const uint32_t taken = TakenEnds(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1)),
-                                     k, uint32_t{0xFFFF});
+    const uint32_t taken =
+        TakenEnds(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1)), k, 0xFFFF);
     StoreTaken16(ValuesAt16(p, k), taken, o);
     return BytesTaken(taken);
 }
@@ -217,8 +217,8 @@ inline bool DecodeFourByte(const unsigned char* in, size_t count, wchar_t*& o) {
         (in[3] & 0xC0) != 0x80) {
         return false;
     }
-    const uint32_t cp = ((lead & 0x07u) << 18) | ((in[1] & 0x3Fu) << 12) |
-                        ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu);
+    const uint32_t cp =
+        ((lead & 0x07u) << 18) | ((in[1] & 0x3Fu) << 12) | ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu);
     o[0] = static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
     o[1] = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
     o += 2;
