@@ -2,7 +2,7 @@
 // survives a round trip through UTF-16 unchanged; whatever goes in, UTF-8 comes out valid and
 // UTF-16 comes out well-formed; a date/time or GUID that parsed prints a text that parses back
 // to the same value; every vector path of the codec that this processor runs gives the bytes of
-// the scalar one.
+// the scalar one, on the input and on mixed text made from it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -119,6 +119,62 @@ void CheckUtf(const uint8_t* data, size_t size) {
     }
 }
 
+// The input read as a recipe for mixed one- to three-byte text, mostly well-formed, so that
+// the decoders' blocks meet long stretches they take with faults in between. Each step takes
+// one to three input bytes: 0xxxxxxx ASCII, 10xxxxxx a two-byte form, 110xxxxx a three-byte
+// form (with bit 4 clear, the bits as given: overlong forms and encoded surrogates too),
+// 1110xxxx a four-byte pattern (F5 to F7 leads too), 1111xxxx the next byte as it is.
+std::string MixedForms(const uint8_t* data, size_t size) {
+    std::string text;
+    const auto at = [&](size_t k) { return k < size ? unsigned{data[k]} : 0u; };
+    const auto put = [&](unsigned byte) { text += static_cast<char>(byte); };
+    for (size_t i = 0; i < size;) {
+        const unsigned step = data[i];
+        if (step < 0x80) {
+            put(step);
+            i += 1;
+        } else if (step < 0xC0) {
+            const unsigned cp = 0x80 + (((step & 0x3F) << 8) | at(i + 1)) % 0x780;
+            put(0xC0 | (cp >> 6));
+            put(0x80 | (cp & 0x3F));
+            i += 2;
+        } else if (step < 0xE0) {
+            unsigned cp = ((step & 0x0F) << 12) | ((at(i + 1) & 0x3F) << 6) | (at(i + 2) & 0x3F);
+            if ((step & 0x10) != 0 && cp < 0x800) cp += 0x800;
+            if ((step & 0x10) != 0 && cp >= 0xD800 && cp <= 0xDFFF) cp += 0x800;
+            put(0xE0 | (cp >> 12));
+            put(0x80 | ((cp >> 6) & 0x3F));
+            put(0x80 | (cp & 0x3F));
+            i += 3;
+        } else if (step < 0xF0) {
+            put(0xF0 | (step & 0x07));
+            put(0x80 | (at(i + 1) & 0x3F));
+            put(0x80 | (at(i + 2) & 0x3F));
+            put(0x80 | ((at(i + 1) ^ at(i + 2)) & 0x3F));
+            i += 3;
+        } else {
+            put(at(i + 1));
+            i += 2;
+        }
+    }
+    return text;
+}
+
+// Every pair on the mixed text, in one call and chunk by chunk as the conversions walk it.
+void CheckMixedForms(const uint8_t* data, size_t size) {
+    static const std::vector<BM::text::Kernels> kernels = BM::text::AvailableKernels();
+    const std::string text = MixedForms(data, size);
+    // Exactly sized, so that a read past the end is one the sanitizer sees.
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    CheckPaths(bytes.data(), bytes.size(), std::wstring());
+    const std::wstring expected = BM::text::DecodeUtf8With(kernels.front(), text);
+    for (const BM::text::Kernels& pair : kernels) {
+        fuzz::Require(BM::text::DecodeUtf8With(pair, text) == expected);
+    }
+    fuzz::Require(IsWellFormedUtf16(expected));
+    if (IsValidUtf8(text)) fuzz::Require(BM::UTF16StringToUTF8String(expected) == text);
+}
+
 void CheckDateTime(const std::wstring& text) {
     BM::CDateTime value;
     value.Parse(text);
@@ -150,6 +206,7 @@ void CheckGuid(const std::wstring& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InstallDiagnosticsOnce();
     CheckUtf(data, size);
+    CheckMixedForms(data, size);
     // The bytes as wide text one unit each, so that short inputs reach the fixed text forms.
     const std::wstring latin(data, data + size);
     const std::wstring decoded =

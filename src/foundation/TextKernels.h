@@ -9,6 +9,14 @@
 #include <string>
 #include <vector>
 
+// The x86-64 vector pairs: GCC, Clang and MinGW-w64 share the target attribute and the
+// processor check.
+#if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__) && defined(__SSE2__)
+#define PORTWAY_TEXT_X86 1
+#else
+#define PORTWAY_TEXT_X86 0
+#endif
+
 namespace BM::text {
 
 inline constexpr uint32_t kReplacement = 0xFFFD;
@@ -18,7 +26,8 @@ struct Step {
     size_t written;  // output elements
 };
 
-// Both convert the sequences that start in [i, stop); the last one may read up to count.
+// Both convert the sequences that start in [i, stop); the last one may read up to count. in is
+// the text's start: decoding may read the bytes before i.
 // Encoding writes at most 4 bytes per element taken (3 where wchar_t is 16 bits) plus the one
 // sequence that crosses stop; decoding never more units than bytes taken.
 using EncodeKernel = Step (*)(const wchar_t* in, size_t i, size_t stop, size_t count, char* out);
@@ -37,6 +46,12 @@ Step DecodeUtf8Scalar(const unsigned char* in, size_t i, size_t stop, size_t cou
 #if defined(__SSE2__)
 // Today's scalar walk with sixteen-byte ASCII blocks; defined next to the scalar pair.
 Step DecodeUtf8Sse2(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out);
+#endif
+
+#if PORTWAY_TEXT_X86
+// Blocks of mixed one- to three-byte forms (TextKernelsDecodeAvx2.cpp); only where the processor
+// has AVX2. Reads the bytes before i too (the text's own, from in on).
+Step DecodeUtf8Avx2(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out);
 #endif
 
 // The conversions' whole walk (chunks, reservation) on a given pair, without their failure

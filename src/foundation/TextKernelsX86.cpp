@@ -9,12 +9,8 @@
 
 #include "foundation/TextKernels.h"
 
-// GCC, Clang and MinGW-w64 share the target attribute and the processor check.
-#if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__) && defined(__SSE2__)
-#define PORTWAY_TEXT_X86 1
+#if PORTWAY_TEXT_X86
 #include <immintrin.h>
-#else
-#define PORTWAY_TEXT_X86 0
 #endif
 
 namespace BM::text {
@@ -213,9 +209,7 @@ bool HasAvx2() {
 constexpr Kernels kScalar{"scalar", EncodeUtf8Scalar, DecodeUtf8Scalar};
 #if PORTWAY_TEXT_X86
 constexpr Kernels kSse2{"sse2", EncodeUtf8Sse2, DecodeUtf8Sse2};
-// Decoding gains nothing from AVX2 over the SSE2 walk on this text mix (tried: 32-byte ASCII
-// blocks and eight three-byte forms at once; the blocks rarely fit between the spaces).
-constexpr Kernels kAvx2{"avx2", EncodeUtf8Avx2, DecodeUtf8Sse2};
+constexpr Kernels kAvx2{"avx2", EncodeUtf8Avx2, DecodeUtf8Avx2};
 #endif
 
 }  // namespace

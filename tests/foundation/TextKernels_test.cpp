@@ -121,7 +121,9 @@ std::string EncodeWith(const Kernels& kernels, const std::wstring& text, size_t 
 }
 
 std::wstring DecodeWith(const Kernels& kernels, const std::string& text, size_t chunk) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    // A copy of exactly the text's size, so that a read past its end is one the sanitizer sees.
+    const std::vector<unsigned char> copy(text.begin(), text.end());
+    const unsigned char* bytes = copy.data();
     std::wstring result;
     for (size_t i = 0; i < text.size();) {
         const size_t stop = text.size() - i > chunk ? i + chunk : text.size();
@@ -186,6 +188,110 @@ TEST(TextKernels, DecodingMatchesTheScalarPathOnRandomAndBrokenText) {
                             << ", chunk " << chunk;
                     }
                 }
+            }
+        }
+    }
+}
+
+// Dense one- to three-byte text as accented, CJK and other basic-plane scripts mix it, with the
+// forms at the edges of their ranges (E0 A0, ED 9F, EF BF) and, when damaged, one fault every
+// few dozen bytes inside otherwise well-formed blocks: a byte overwritten, dropped or doubled,
+// or a four-byte form put in.
+std::string MixedForms(Random& random, size_t length, bool damaged) {
+    std::string text;
+    while (text.size() < length) {
+        const uint32_t kind = random.Below(10);
+        uint32_t cp;
+        if (kind < 4) {
+            cp = 0x20 + random.Below(0x60);
+        } else if (kind < 6) {
+            cp = 0x80 + random.Below(0x780);
+        } else if (kind < 9) {
+            cp = 0x800 + random.Below(0xF800);
+            if (cp >= 0xD800 && cp <= 0xDFFF) cp = random.Below(2) == 0 ? 0xD7FF : 0x800;
+        } else {
+            static const uint32_t kEdges[] = {0x7F, 0x80, 0x7FF, 0x800, 0xFFF, 0x1000,
+                                              0xD7FF, 0xE000, 0xFFFD, 0xFFFF};
+            cp = kEdges[random.Below(10)];
+        }
+        std::wstring one(1, static_cast<wchar_t>(cp));
+        text += BM::text::EncodeUtf8With(AvailableKernels().front(), one);
+        if (damaged && random.Below(24) == 0 && !text.empty()) {
+            const size_t at = random.Below(static_cast<uint32_t>(text.size()));
+            switch (random.Below(4)) {
+            case 0: text[at] = static_cast<char>(random.Below(256)); break;
+            case 1: text.erase(at, 1); break;
+            case 2: text.insert(at, 1, text[at]); break;
+            default: text.insert(at, "\xF0\x9F\x98\x80"); break;
+            }
+        }
+    }
+    text.resize(length);
+    return text;
+}
+
+TEST(TextKernels, DecodingMatchesTheScalarPathOnMixedFormsCutAnywhere) {
+    const std::vector<Kernels> kernels = AvailableKernels();
+    Random random(1603);
+    for (const bool damaged : {false, true}) {
+        for (size_t length = 0; length < 300; ++length) {
+            const std::string text = MixedForms(random, length, damaged);
+            for (size_t chunk : {1024, 64, 67, 80, 97}) {
+                const std::wstring expected = DecodeWith(kernels.front(), text, chunk);
+                for (const Kernels& pair : kernels) {
+                    ASSERT_EQ(DecodeWith(pair, text, chunk), expected)
+                        << pair.name << ", damaged " << damaged << ", length " << length
+                        << ", chunk " << chunk;
+                }
+            }
+        }
+        for (size_t length : {1000, 4000, 20000}) {
+            const std::string text = MixedForms(random, length, damaged);
+            const std::wstring expected = DecodeWith(kernels.front(), text, 1024);
+            for (const Kernels& pair : kernels) {
+                EXPECT_EQ(DecodeWith(pair, text, 1024), expected) << pair.name;
+            }
+        }
+    }
+}
+
+// Every byte value, and every lead with the second bytes at the edges of its ranges, at each
+// position of a well-formed mixed text of a few blocks: overlong forms, surrogates, bytes that
+// never occur, stray and missing continuations wherever a block may meet them.
+TEST(TextKernels, DecodingMatchesTheScalarPathForEveryByteAtEveryPosition) {
+    const std::vector<Kernels> kernels = AvailableKernels();
+    const std::string piece =
+        "a\xC3\xA9\xE6\x97\xA5" "b c\xE2\x82\xAC\xC3\xB1\xE6\x9C\xAC x\xD7\xA9\xED\x9F\xBF"
+        "yz\xE0\xA0\x80\xEF\xBF\xBD\xC2\x80q\xDF\xBF";
+    const std::string base = piece + "  " + piece + " ...";
+    ASSERT_EQ(base.size(), 80u);
+    // Whole, and in chunks that end the walk elsewhere.
+    const auto same = [&](const std::string& text) {
+        for (const size_t chunk : {1024, 72}) {
+            const std::wstring expected = DecodeWith(kernels.front(), text, chunk);
+            for (const Kernels& pair : kernels) {
+                if (DecodeWith(pair, text, chunk) != expected) return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(same(base));
+    for (size_t at = 0; at < base.size(); ++at) {
+        for (unsigned value = 0; value < 256; ++value) {
+            std::string text = base;
+            text[at] = static_cast<char>(value);
+            ASSERT_TRUE(same(text)) << "byte " << value << " at " << at;
+        }
+    }
+    for (size_t at = 0; at + 1 < base.size(); ++at) {
+        for (const unsigned lead : {0xC0u, 0xC1u, 0xC2u, 0xDFu, 0xE0u, 0xE1u, 0xECu, 0xEDu,
+                                    0xEEu, 0xEFu, 0xF0u, 0xF4u, 0xF5u, 0xFFu}) {
+            for (const unsigned second : {0x00u, 0x41u, 0x7Fu, 0x80u, 0x8Fu, 0x90u, 0x9Fu, 0xA0u,
+                                          0xBFu, 0xC0u, 0xC2u, 0xE0u, 0xEDu, 0xF0u, 0xFFu}) {
+                std::string text = base;
+                text[at] = static_cast<char>(lead);
+                text[at + 1] = static_cast<char>(second);
+                ASSERT_TRUE(same(text)) << lead << " " << second << " at " << at;
             }
         }
     }
