@@ -188,6 +188,9 @@ bool WriteFieldsTo(Stream* stream, FieldTable fields, const PropertyList& record
 
 }  // namespace
 
+// Empties, clears and default alternatives neither allocate nor throw; clang-tidy cannot
+// see that through std::variant::emplace.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 bool ResetRecord(PropertyList& record, FieldTable fields) noexcept {
     if (record.size() != fields.size()) return false;
     // Emptying or emplacing a default of these alternatives neither allocates nor throws.

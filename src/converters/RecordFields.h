@@ -47,6 +47,7 @@ const char* FieldName(FieldTable fields, uint32_t index);
 void InitRecord(PropertyList& record, FieldTable fields);
 // InitRecord for a record that has as many fields as the table, which allocates nothing then;
 // false, with the record untouched, for any other.
+// NOLINTNEXTLINE(bugprone-exception-escape): see the definition
 bool ResetRecord(PropertyList& record, FieldTable fields) noexcept;
 
 // Reads the fields in order and stops at the first failed read or hook (an empty hook fails).

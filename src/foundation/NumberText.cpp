@@ -333,7 +333,7 @@ bool ReadNanPayload(const char* begin, const char* end, uint64_t& payload) {
 // most numbers are written as, without the general conversion's second pass over the digits.
 // Each either gives that double or declines, and the general conversion then decides.
 
-__extension__ typedef unsigned __int128 UInt128;
+__extension__ using UInt128 = unsigned __int128;
 
 // 10^0 to 10^22: every one is a double exactly.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
