@@ -175,6 +175,71 @@ void CheckMixedForms(const uint8_t* data, size_t size) {
     if (IsValidUtf8(text)) fuzz::Require(BM::UTF16StringToUTF8String(expected) == text);
 }
 
+// The input read as a recipe for wide text of mostly well-formed pairs between basic-plane
+// elements, so that the encoders' blocks meet pairs at every position, with unpaired halves and
+// (where wchar_t holds them) elements above 0xFFFF in between. Each step takes one to three
+// input bytes: 0xxxxxxx ASCII, 10xxxxxx a two-byte element, 110xxxxx a three-byte one (not a
+// surrogate), 1110xxxx a pair, 11110xxx a lone surrogate, 11111xxx an element above 0xFFFF
+// (past U+10FFFF too).
+std::wstring MixedElements(const uint8_t* data, size_t size) {
+    std::wstring text;
+    const auto at = [&](size_t k) { return k < size ? uint32_t{data[k]} : 0u; };
+    const auto put = [&](uint32_t element) { text += static_cast<wchar_t>(element); };
+    for (size_t i = 0; i < size;) {
+        const uint32_t step = data[i];
+        if (step < 0x80) {
+            put(step);
+            i += 1;
+        } else if (step < 0xC0) {
+            put(0x80 + (((step & 0x3F) << 8) | at(i + 1)) % 0x780);
+            i += 2;
+        } else if (step < 0xE0) {
+            const uint32_t bits = ((step & 0x1F) << 16) | (at(i + 1) << 8) | at(i + 2);
+            const uint32_t element = 0x800 + bits % (0x10000 - 0x800 - 0x800);
+            put(element < 0xD800 ? element : element + 0x800);
+            i += 3;
+        } else if (step < 0xF0) {
+            put(0xD800 | ((step & 0x3) << 8) | at(i + 1));
+            put(0xDC00 | ((step & 0xC) << 6) | at(i + 2));
+            i += 3;
+        } else if (step < 0xF8) {
+            put(0xD800 | ((step & 0x7) << 8) | at(i + 1));
+            i += 2;
+        } else {
+            put(sizeof(wchar_t) == 4
+                    ? 0x10000 + (((step & 0x7) << 18) | (at(i + 1) << 10) | at(i + 2))
+                    : 0xFFFF);
+            i += 3;
+        }
+    }
+    return text;
+}
+
+// Every pair on the mixed elements, in one call and in chunks whose ends cut pairs, each chunk
+// with exactly the room the conversions give it so that the sanitizer sees a write past it.
+void CheckMixedElements(const uint8_t* data, size_t size) {
+    static const std::vector<BM::text::Kernels> kernels = BM::text::AvailableKernels();
+    const std::wstring text = MixedElements(data, size);
+    CheckPaths(data, 0, text);
+    const size_t chunk = size == 0 ? 1 : 1 + data[0] % 40;
+    std::string expected;
+    for (const BM::text::Kernels& pair : kernels) {
+        std::string got;
+        for (size_t i = 0; i < text.size();) {
+            const size_t stop = text.size() - i > chunk ? i + chunk : text.size();
+            std::vector<char> out((stop - i + (stop < text.size() ? 1 : 0)) *
+                                  BM::kUtf8BytesPerElement);
+            const BM::text::Step step = pair.encode(text.data(), i, stop, text.size(), out.data());
+            fuzz::Require(step.next >= stop && step.written <= out.size());
+            got.append(out.data(), step.written);
+            i = step.next;
+        }
+        if (&pair == &kernels.front()) expected = got;
+        fuzz::Require(got == expected);
+    }
+    fuzz::Require(IsValidUtf8(expected));
+}
+
 void CheckDateTime(const std::wstring& text) {
     BM::CDateTime value;
     value.Parse(text);
@@ -207,6 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InstallDiagnosticsOnce();
     CheckUtf(data, size);
     CheckMixedForms(data, size);
+    CheckMixedElements(data, size);
     // The bytes as wide text one unit each, so that short inputs reach the fixed text forms.
     const std::wstring latin(data, data + size);
     const std::wstring decoded =

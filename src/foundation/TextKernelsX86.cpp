@@ -99,9 +99,90 @@ constexpr std::array<PackEntry, 256> MakePackTable() {
 }
 constexpr std::array<PackEntry, 256> kPackTable = MakePackTable();
 
+// The block of EncodeBmp8Avx2 once it holds a surrogate or an element above 0xFFFF. Pairs are
+// encoded in the block: the high lane gives the four-byte form's first two bytes, the low lane
+// the last two, so both count as two-byte lanes in the pack table. Takes 8 elements or 4 when
+// all of them are basic-plane elements or whole pairs, one fewer when a pair is cut by that end
+// (it waits for the next block), or none (nothing written) when the first four are not (an
+// unpaired surrogate, an element above 0xFFFF): the caller's walk takes those. Returns the bytes
+// written << 8 | the elements taken. Kept out of line, and o by value, so that the basic-plane
+// loop keeps its output pointer in a register (Latin ran 1.5 times as long otherwise).
+PORTWAY_AVX2 inline size_t EncodePairs8Avx2(__m256i u, char* o) {
+    const __m256i top = _mm256_and_si256(u, _mm256_set1_epi32(static_cast<int>(0xFFFFFC00u)));
+    const __m256i high = _mm256_cmpeq_epi32(top, _mm256_set1_epi32(0xD800));
+    const __m256i low = _mm256_cmpeq_epi32(top, _mm256_set1_epi32(0xDC00));
+    const __m256i inPlane =
+        _mm256_cmpeq_epi32(_mm256_and_si256(u, _mm256_set1_epi32(static_cast<int>(0xFFFF0000u))),
+                           _mm256_setzero_si256());
+    const auto highs = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(high)));
+    const auto lows = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(low)));
+    const auto outside =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(inPlane))) ^ 0xFFu;
+    // A high surrogate in the last lane is not judged here: the block stops before it.
+    const unsigned unpaired = outside | (lows & ~(highs << 1)) | (highs & ~(lows >> 1) & 0x7Fu);
+    size_t taken = 8;
+    if (unpaired != 0) {
+        if ((unpaired & 0xF) != 0) return 0;
+        taken = 4;
+    }
+    const size_t cut = (highs >> (taken - 1)) & 1;
+
+    const __m256i six = _mm256_set1_epi32(0x3F);
+    const __m256i mark = _mm256_set1_epi32(0x80);
+    const __m256i last = _mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(u, six), mark), 8);
+    const __m256i middle = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(u, 6), six), mark);
+    const __m256i two =
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(u, 6), _mm256_set1_epi32(0xC0)), last);
+    const __m256i three =
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(0xE0)),
+                        _mm256_or_si256(_mm256_slli_epi32(middle, 8), _mm256_slli_epi32(last, 8)));
+    // High lane: the code point's bits 12 and up are (high - 0xD800 + 0x40) >> 2.
+    const __m256i plane = _mm256_sub_epi32(u, _mm256_set1_epi32(0xD7C0));
+    const __m256i first2 = _mm256_or_si256(
+        _mm256_or_si256(_mm256_srli_epi32(plane, 8), _mm256_set1_epi32(0xF0)),
+        _mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(plane, 2), six), mark),
+                          8));
+    // Low lane: bits 6-11 take the high surrogate's last two bits from the lane before.
+    const __m256i before =
+        _mm256_permutevar8x32_epi32(u, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+    const __m256i last2 = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(middle, _mm256_set1_epi32(0x8F)),
+                        _mm256_slli_epi32(_mm256_and_si256(before, _mm256_set1_epi32(3)), 4)),
+        last);
+    const __m256i twoOrMore = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7F));
+    const __m256i threeBytes = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7FF));
+    const __m256i words = _mm256_blendv_epi8(
+        _mm256_blendv_epi8(
+            _mm256_blendv_epi8(_mm256_blendv_epi8(u, two, twoOrMore), three, threeBytes), last2,
+            low),
+        first2, high);
+    const auto many = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(twoOrMore)));
+    const auto most = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(threeBytes))) &
+                      ~(highs | lows);
+    // The cut high lane's two bytes are written but not counted.
+    const PackEntry& first = kPackTable[(many & 0xF) | (most & 0xF) << 4];
+    if (taken == 4) {
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(o),
+            _mm_shuffle_epi8(_mm256_castsi256_si128(words),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(first.shuffle))));
+        return (first.length - 2 * cut) << 8 | (taken - cut);
+    }
+    const PackEntry& second = kPackTable[(many >> 4) | (most >> 4) << 4];
+    const __m256i shuffle = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(first.shuffle))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(second.shuffle)), 1);
+    const __m256i packed = _mm256_shuffle_epi8(words, shuffle);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + first.length),
+                     _mm256_extracti128_si256(packed, 1));
+    return (first.length + second.length - 2 * cut) << 8 | (taken - cut);
+}
+
 // Eight basic-plane elements that are not surrogates, of one to three bytes each, encoded at
-// once. Returns the elements taken: 8, or 4 when only the first four are such elements, or 0
-// (nothing written). Writes up to 32 bytes: the caller leaves room for 12 past what is taken.
+// once; blocks with surrogates or elements above 0xFFFF go to EncodePairs8Avx2. Returns the
+// elements taken (0: nothing written). Writes up to 32 bytes: the caller leaves room for 12 past
+// what is taken.
 PORTWAY_AVX2 inline size_t EncodeBmp8Avx2(const wchar_t* in, char*& o) {
     __m256i u;
     if constexpr (sizeof(wchar_t) == 4) {
@@ -113,20 +194,23 @@ PORTWAY_AVX2 inline size_t EncodeBmp8Avx2(const wchar_t* in, char*& o) {
     const __m256i surrogate = _mm256_cmpeq_epi32(_mm256_and_si256(u, _mm256_set1_epi32(0xF800)),
                                                  _mm256_set1_epi32(0xD800));
     const __m256i inPlane = _mm256_cmpeq_epi32(outside, _mm256_setzero_si256());
-    const auto bad = static_cast<unsigned>(_mm256_movemask_ps(
-        _mm256_castsi256_ps(_mm256_or_si256(_mm256_xor_si256(inPlane, _mm256_set1_epi32(-1)),
-                                            surrogate))));
-    if ((bad & 0xF) != 0) return 0;
+    const auto bad = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(
+        _mm256_or_si256(_mm256_xor_si256(inPlane, _mm256_set1_epi32(-1)), surrogate))));
+    if (bad != 0) {
+        const size_t done = EncodePairs8Avx2(u, o);
+        o += done >> 8;
+        return done & 0xFF;
+    }
     const __m256i six = _mm256_set1_epi32(0x3F);
     const __m256i mark = _mm256_set1_epi32(0x80);
     const __m256i last = _mm256_or_si256(_mm256_and_si256(u, six), mark);
     const __m256i middle = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(u, 6), six), mark);
-    const __m256i two = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(u, 6),
-                                                        _mm256_set1_epi32(0xC0)),
-                                        _mm256_slli_epi32(last, 8));
-    const __m256i three = _mm256_or_si256(
-        _mm256_or_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(0xE0)),
-        _mm256_or_si256(_mm256_slli_epi32(middle, 8), _mm256_slli_epi32(last, 16)));
+    const __m256i two =
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(u, 6), _mm256_set1_epi32(0xC0)),
+                        _mm256_slli_epi32(last, 8));
+    const __m256i three =
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(0xE0)),
+                        _mm256_or_si256(_mm256_slli_epi32(middle, 8), _mm256_slli_epi32(last, 16)));
     const __m256i twoOrMore = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7F));
     const __m256i threeBytes = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7FF));
     const __m256i words =
@@ -134,14 +218,6 @@ PORTWAY_AVX2 inline size_t EncodeBmp8Avx2(const wchar_t* in, char*& o) {
     const auto many = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(twoOrMore)));
     const auto most = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(threeBytes)));
     const PackEntry& first = kPackTable[(many & 0xF) | (most & 0xF) << 4];
-    if (bad != 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                         _mm_shuffle_epi8(_mm256_castsi256_si128(words),
-                                          _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                              first.shuffle))));
-        o += first.length;
-        return 4;
-    }
     const PackEntry& second = kPackTable[(many >> 4) | (most >> 4) << 4];
     const __m256i shuffle = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(first.shuffle))),

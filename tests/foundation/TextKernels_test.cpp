@@ -173,6 +173,68 @@ TEST(TextKernels, EncodingMatchesTheScalarPathOnRandomText) {
     }
 }
 
+// Surrogates put at every position of a few blocks of mixed basic-plane text: whole pairs (the
+// vector block encodes them in place, one may straddle its halves or its end), pairs next to
+// each other, unpaired and reversed halves, and where wchar_t holds them, code points and
+// out-of-range values beside a pair. Chunk sizes cut a pair at every chunk end.
+TEST(TextKernels, EncodingMatchesTheScalarPathWithSurrogatesAtEveryPosition) {
+    const std::vector<Kernels> kernels = AvailableKernels();
+    Random random(1224);
+    std::wstring base;
+    static const uint32_t kKinds[] = {0, 1, 2, 0, 3, 0, 2};
+    while (base.size() < 56) base += Element(random, kKinds[base.size() % 7]);
+    base[5] = static_cast<wchar_t>(0x800);
+    base[11] = static_cast<wchar_t>(0xFFFF);
+    const wchar_t high = static_cast<wchar_t>(0xD83D);
+    const wchar_t low = static_cast<wchar_t>(0xDE00);
+    const wchar_t wide = static_cast<wchar_t>(sizeof(wchar_t) == 4 ? 0x1F600 : 0xE000);
+    const wchar_t beyond = static_cast<wchar_t>(sizeof(wchar_t) == 4 ? 0x110000 : 0xFFFD);
+    const std::vector<std::wstring> kInserts = {
+        {high, low},
+        {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDC00)},
+        {static_cast<wchar_t>(0xDBFF), static_cast<wchar_t>(0xDFFF)},
+        {high, low, static_cast<wchar_t>(0xD83C), static_cast<wchar_t>(0xDF89)},
+        {high, low, L'a', high, low},
+        {high},
+        {low},
+        {low, high},
+        {high, high, low},
+        {high, low, low},
+        {high, L'a', low},
+        {wide, high, low},
+        {high, low, beyond},
+    };
+    for (const std::wstring& insert : kInserts) {
+        for (size_t at = 0; at + insert.size() <= base.size(); ++at) {
+            std::wstring text = base;
+            text.replace(at, insert.size(), insert);
+            for (size_t chunk : {size_t{1024}, at + 1, at + 2, size_t{16}, size_t{17}}) {
+                const std::string expected = EncodeWith(kernels.front(), text, chunk);
+                for (const Kernels& pair : kernels) {
+                    EXPECT_EQ(EncodeWith(pair, text, chunk), expected)
+                        << pair.name << ", insert " << insert.size() << " at " << at
+                        << ", chunk " << chunk;
+                }
+            }
+        }
+    }
+    // Dense pairs, every element of a block in one, at every offset from the text's start.
+    for (size_t lead = 0; lead < 9; ++lead) {
+        std::wstring text(lead, L'x');
+        for (int k = 0; k < 40; ++k) {
+            text += static_cast<wchar_t>(0xD800 + random.Below(0x400));
+            text += static_cast<wchar_t>(0xDC00 + random.Below(0x400));
+        }
+        for (size_t chunk : {size_t{1024}, size_t{17}, size_t{32}}) {
+            const std::string expected = EncodeWith(kernels.front(), text, chunk);
+            for (const Kernels& pair : kernels) {
+                EXPECT_EQ(EncodeWith(pair, text, chunk), expected)
+                    << pair.name << ", lead " << lead << ", chunk " << chunk;
+            }
+        }
+    }
+}
+
 TEST(TextKernels, DecodingMatchesTheScalarPathOnRandomAndBrokenText) {
     const std::vector<Kernels> kernels = AvailableKernels();
     Random random(4097);
