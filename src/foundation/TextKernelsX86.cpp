@@ -105,8 +105,8 @@ constexpr std::array<PackEntry, 256> kPackTable = MakePackTable();
 // all of them are basic-plane elements or whole pairs, one fewer when a pair is cut by that end
 // (it waits for the next block), or none (nothing written) when the first four are not (an
 // unpaired surrogate, an element above 0xFFFF): the caller's walk takes those. Returns the bytes
-// written << 8 | the elements taken. Kept out of line, and o by value, so that the basic-plane
-// loop keeps its output pointer in a register (Latin ran 1.5 times as long otherwise).
+// written << 8 | the elements taken: with o by reference GCC laid out the basic-plane loop
+// differently and Latin ran about 1.4 times as long at the same instruction count.
 PORTWAY_AVX2 inline size_t EncodePairs8Avx2(__m256i u, char* o) {
     const __m256i top = _mm256_and_si256(u, _mm256_set1_epi32(static_cast<int>(0xFFFFFC00u)));
     const __m256i high = _mm256_cmpeq_epi32(top, _mm256_set1_epi32(0xD800));
