@@ -149,19 +149,44 @@ PropertyList& CConverter::GetProperties() {
     return record_;
 }
 
+namespace {
+
+// The binary vector's object marks, inline in these and not in the converter's own functions,
+// which then reach the other streams with no saved registers.
+[[gnu::noinline]] bool BeginBinary(CBinaryVectorInput& input, const char* name,
+                                   uint32_t version) {
+    return input.BeginObject(name, version);
+}
+
+[[gnu::noinline]] bool BeginBinary(CBinaryVectorOutput& output, const char* name,
+                                   uint32_t version) {
+    return output.BeginObject(name, version);
+}
+
+template <typename Stream>
+[[gnu::noinline]] bool EndBinary(Stream& stream) {
+    return stream.End(0);
+}
+
+}  // namespace
+
 // The members rather than GetInputStream and GetOutputStream, which copy the pointer: these
-// run once per element.
+// run once per element. The binary vector's are called without the virtual call.
 bool CConverter::BeginObject(const char* name, uint32_t version) {
+    if (binaryInput_ != nullptr) return BeginBinary(*binaryInput_, name, version);
     if (input_) {
         uint32_t found = version;
         return input_->BeginObject(name, found);
     }
+    if (binaryOutput_ != nullptr) return BeginBinary(*binaryOutput_, name, version);
     if (output_) return output_->BeginObject(name, version);
     return false;
 }
 
 bool CConverter::EndObject() {
+    if (binaryInput_ != nullptr) return EndBinary(*binaryInput_);
     if (input_) return input_->End(0);
+    if (binaryOutput_ != nullptr) return EndBinary(*binaryOutput_);
     if (output_) return output_->End(0);
     return false;
 }
