@@ -54,13 +54,17 @@ constexpr bool kScalarsOnly = [] {
 template <const auto& Table, size_t I>
 using FieldType = typename Alternative<Table[I].kind>::Type;
 
+// Resetting neither allocates nor throws (see ResetRecord); clang-tidy cannot see that through
+// std::variant::emplace.
 template <const auto& Table, size_t... I>
+// NOLINTNEXTLINE(bugprone-exception-escape)
 void ResetEach(PropertyValue* field, std::index_sequence<I...>) noexcept {
     (ResetAs<FieldType<Table, I>>(field[I]), ...);
 }
 
 // ResetRecord: false, with the record untouched, unless it has as many fields as the table.
 template <const auto& Table>
+// NOLINTNEXTLINE(bugprone-exception-escape): as ResetEach
 bool Reset(PropertyList& record) noexcept {
     constexpr size_t kCount = std::size(Table);
     if (record.size() != kCount) return false;

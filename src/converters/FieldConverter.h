@@ -47,6 +47,7 @@ public:
     }
 
 protected:
+    // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
     bool ResetKept() noexcept final {
         if constexpr (requires { Derived::ResetFields(this->record_); }) {
             return Derived::ResetFields(this->record_);

@@ -23,6 +23,7 @@ FieldTable CConvProvider::Fields() {
     return kProviderFields;
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
 bool CConvProvider::ResetFields(PropertyList& record) noexcept {
     return CompiledFields::Reset<kProviderFields>(record);
 }
