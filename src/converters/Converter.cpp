@@ -68,15 +68,21 @@ CConverter::CConverter(const CConverter& parent)
       binaryInput_(parent.binaryInput_),
       binaryOutput_(parent.binaryOutput_) {}
 
-CConverter::~CConverter() = default;
+CConverter::~CConverter() {
+    // The last of the family that the host holds: the kept ones go, and with them the pool.
+    if (pool_ && !FamilyLivesOn()) pool_->ReleaseKept();
+}
 
 void CConverter::operator delete(CConverter* converter, std::destroying_delete_t) {
-    // The family is used by one thread at a time, so a count above one means that the pool
+    // The family is used by one thread at a time, so another member alive means that the pool
     // outlives this converter.
-    if (converter->poolClass_ != nullptr && converter->pool_.use_count() > 1 &&
-        converter->Retire()) {
+    if (converter->poolClass_ != nullptr && converter->FamilyLivesOn() && converter->Retire()) {
         return;
     }
+    Dismiss(converter);
+}
+
+void CConverter::Dismiss(CConverter* converter) noexcept {
     void* block = dynamic_cast<void*>(converter);
     converter->~CConverter();
     ::operator delete(block);
@@ -102,8 +108,7 @@ bool CConverter::Retire() noexcept {
     // Resetting the fields releases hooks and long texts too.
     keptReset_ = ResetKept();
     if (!keptReset_) ReleaseHeld();
-    const std::shared_ptr<CConverterPool> pool = std::move(pool_);  // no cycle through the pool
-    pool->Keep(this, poolClass_);
+    pool_->Keep(this, poolClass_);  // which it still shares: no share to make on the way out
     return true;
 }
 
@@ -120,7 +125,7 @@ void CConverter::ReleaseHeld() noexcept {
 }
 
 void CConverter::Rejoin(const CConverter& parent, bool keepFields) noexcept {
-    pool_ = parent.pool_;
+    if (pool_ != parent.pool_) pool_ = parent.pool_;  // the pool it was kept by, as a rule
     if (output_ != parent.output_) output_ = parent.output_;
     if (input_ != parent.input_) input_ = parent.input_;
     ownInput_ = parent.ownInput_;
@@ -149,19 +154,44 @@ PropertyList& CConverter::GetProperties() {
     return record_;
 }
 
+namespace {
+
+// The binary vector's object marks, inline in these and not in the converter's own functions,
+// which then reach the other streams with no saved registers.
+[[gnu::noinline]] bool BeginBinary(CBinaryVectorInput& input, const char* name,
+                                   uint32_t version) {
+    return input.BeginObject(name, version);
+}
+
+[[gnu::noinline]] bool BeginBinary(CBinaryVectorOutput& output, const char* name,
+                                   uint32_t version) {
+    return output.BeginObject(name, version);
+}
+
+template <typename Stream>
+[[gnu::noinline]] bool EndBinary(Stream& stream) {
+    return stream.End(0);
+}
+
+}  // namespace
+
 // The members rather than GetInputStream and GetOutputStream, which copy the pointer: these
-// run once per element.
+// run once per element. The binary vector's are called without the virtual call.
 bool CConverter::BeginObject(const char* name, uint32_t version) {
+    if (binaryInput_ != nullptr) return BeginBinary(*binaryInput_, name, version);
     if (input_) {
         uint32_t found = version;
         return input_->BeginObject(name, found);
     }
+    if (binaryOutput_ != nullptr) return BeginBinary(*binaryOutput_, name, version);
     if (output_) return output_->BeginObject(name, version);
     return false;
 }
 
 bool CConverter::EndObject() {
+    if (binaryInput_ != nullptr) return EndBinary(*binaryInput_);
     if (input_) return input_->End(0);
+    if (binaryOutput_ != nullptr) return EndBinary(*binaryOutput_);
     if (output_) return output_->End(0);
     return false;
 }

@@ -37,6 +37,8 @@ public:
     // one made by MakeOnSameStream goes back to its family's pool while the family lives on
     // and the pool has room; any other is destroyed and freed as usual.
     static void operator delete(CConverter* converter, std::destroying_delete_t);
+    // Deletes a kept converter for its pool, freeing it rather than keeping it again.
+    static void Dismiss(CConverter* converter) noexcept;
 
     // A T(*this) on the same stream, with InitProperties done when initialise is set: a
     // converter of the family's pool when one of class T is there (classes that add no state
@@ -78,7 +80,8 @@ public:
     bool LoadPayload(const DataSpan& payload);
 
 protected:
-    mutable std::shared_ptr<CConverterPool> pool_;  // made by the first MakeOnSameStream
+    // Made by the first MakeOnSameStream; kept converters share it too.
+    mutable std::shared_ptr<CConverterPool> pool_;
     std::shared_ptr<CV::IOutputStream> output_;     // set for a writer
     std::shared_ptr<CV::IInputStream> input_;       // set for a reader
     PropertyList record_;
@@ -96,6 +99,8 @@ private:
     template <typename T>
     static constexpr char kPoolClass = 0;  // its address tells a class apart in the pool
 
+    // Whether a converter of the family other than this one and the kept ones is alive.
+    bool FamilyLivesOn() const noexcept;
     // Into the pool: what the host handed in (hooks, long texts) goes now, as it would with the
     // converter; the record's storage and short texts stay. False when the pool is full.
     bool Retire() noexcept;
@@ -123,6 +128,11 @@ public:
 };
 
 #include "converters/ConverterPool.h"
+
+// Only with a pool. Each member and each kept converter holds one share.
+inline bool CConverter::FamilyLivesOn() const noexcept {
+    return pool_.use_count() > 1 + static_cast<long>(pool_->KeptCount());
+}
 
 template <typename T>
 std::unique_ptr<T> CConverter::MakeOnSameStream(bool initialise) const {

@@ -41,11 +41,18 @@ CConverterPool::CConverterPool() {
 }
 
 CConverterPool::~CConverterPool() {
-    // They no longer point to this pool, so the deletion frees them.
-    for (const Kept& kept : kept_) {
-        Show(kept.converter);
-        delete kept.converter;
+    ReleaseKept();  // none left by then: each kept one shares the pool
+}
+
+void CConverterPool::ReleaseKept() noexcept {
+    std::vector<Kept> kept;
+    kept.swap(kept_);  // so that none of these deletions sees a kept converter
+    for (const Kept& one : kept) {
+        Show(one.converter);
+        CConverter::Dismiss(one.converter);
     }
+    kept.clear();
+    kept.swap(kept_);  // the storage again, so that Keep never allocates
 }
 
 void CConverterPool::Keep(CConverter* converter, const void* type) noexcept {

@@ -11,8 +11,10 @@
 
 class CConverter;
 
-// Used by one thread at a time, as the family is; shared by the family's converters, so that it
-// lives as long as the last of them, and then deletes what it kept. It keeps a bounded number.
+// Used by one thread at a time, as the family is; shared by the family's converters, the kept
+// ones included (so that one handed out again needs no new share): the last of the family
+// that the host holds deletes the kept ones as it goes (ReleaseKept), which frees the pool. It
+// keeps a bounded number.
 class CConverterPool {
 public:
     CConverterPool();
@@ -21,10 +23,13 @@ public:
     CConverterPool& operator=(const CConverterPool&) = delete;
 
     bool HasRoom() const noexcept { return kept_.size() < kept_.capacity(); }
+    size_t KeptCount() const noexcept { return kept_.size(); }
     // Only when HasRoom(); type tells the converter's class.
     void Keep(CConverter* converter, const void* type) noexcept;
     // A converter of class type kept before, or null; the caller owns it again.
     CConverter* Take(const void* type) noexcept;
+    // Deletes every kept converter (each then frees itself rather than coming back).
+    void ReleaseKept() noexcept;
 
 private:
     struct Kept {

@@ -1,7 +1,9 @@
 // CFieldConverter: the part of every typed converter that its field table decides (names,
 // initial record, reading and writing the fields), written once. Derived names its table with
 // a static Fields(), defined next to the table; it may set kStopAtFailedHook for writing.
-// CPayloadFieldConverter adds the siblings of the converters that travel in the envelope.
+// Derived may add static ResetFields, ReadBinary and WriteBinary (CompiledFields.h), the field
+// loops compiled for its table. CPayloadFieldConverter adds the siblings of the
+// converters that travel in the envelope.
 #pragma once
 
 #include <cstdint>
@@ -24,20 +26,35 @@ public:
     // False at the first failed read or hook.
     bool ReadProperties(PropertyList& record) override {
         if (CBinaryVectorInput* binary = this->BinaryInput()) {
-            return ReadFields(*binary, Derived::Fields(), record);
+            if constexpr (requires { Derived::ReadBinary(*binary, record); }) {
+                return Derived::ReadBinary(*binary, record);  // the table's own loop
+            } else {
+                return ReadFields(*binary, Derived::Fields(), record);
+            }
         }
         return ReadFields(this->input_.get(), Derived::Fields(), record);
     }
     // Only hooks decide the result.
     bool WriteProperties(const PropertyList& record) override {
         if (CBinaryVectorOutput* binary = this->BinaryOutput()) {
-            return WriteFields(*binary, Derived::Fields(), record, StopsAtFailedHook());
+            if constexpr (requires { Derived::WriteBinary(*binary, record, true); }) {
+                return Derived::WriteBinary(*binary, record, StopsAtFailedHook());
+            } else {
+                return WriteFields(*binary, Derived::Fields(), record, StopsAtFailedHook());
+            }
         }
         return WriteFields(this->output_.get(), Derived::Fields(), record, StopsAtFailedHook());
     }
 
 protected:
-    bool ResetKept() noexcept final { return ResetRecord(this->record_, Derived::Fields()); }
+    // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+    bool ResetKept() noexcept final {
+        if constexpr (requires { Derived::ResetFields(this->record_); }) {
+            return Derived::ResetFields(this->record_);
+        } else {
+            return ResetRecord(this->record_, Derived::Fields());
+        }
+    }
 
 private:
     static constexpr bool StopsAtFailedHook() {

@@ -1,5 +1,6 @@
 #include "converters/ProviderConverters.h"
 
+#include "converters/CompiledFields.h"
 #include "converters/RecordFields.h"
 
 namespace DH {
@@ -20,6 +21,20 @@ constexpr FieldSpec kProvidersFields[] = {
 
 FieldTable CConvProvider::Fields() {
     return kProviderFields;
+}
+
+// NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+bool CConvProvider::ResetFields(PropertyList& record) noexcept {
+    return CompiledFields::Reset<kProviderFields>(record);
+}
+
+bool CConvProvider::ReadBinary(CBinaryVectorInput& stream, PropertyList& record) {
+    return CompiledFields::Read<kProviderFields>(stream, record);
+}
+
+bool CConvProvider::WriteBinary(CBinaryVectorOutput& stream, const PropertyList& record,
+                                bool stopAtFailedHook) {
+    return CompiledFields::Write<kProviderFields>(stream, record, stopAtFailedHook);
 }
 
 FieldTable CConvProviders::Fields() {

@@ -14,6 +14,12 @@ class CConvProvider : public CFieldConverter<CConvProvider> {
 public:
     using CFieldConverter::CFieldConverter;
     static FieldTable Fields();
+    // Its table's own loops: the list's elements.
+    // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+    static bool ResetFields(PropertyList& record) noexcept;
+    static bool ReadBinary(CBinaryVectorInput& stream, PropertyList& record);
+    static bool WriteBinary(CBinaryVectorOutput& stream, const PropertyList& record,
+                            bool stopAtFailedHook);
 };
 
 // Field: "Container" (hook). The converter touches no stream itself: the hook reads or writes

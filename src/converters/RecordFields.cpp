@@ -66,11 +66,8 @@ const char* FieldName(FieldTable fields, uint32_t index) {
 
 namespace {
 
-// A field that already holds its alternative is emptied in place (as assigning the empty value
-// would), any other is rebuilt as that alternative; nothing is copied from the constants. A
-// short text keeps its storage for the next value, which spares a converter reused for element
-// after element an allocation per text field; a long one is freed.
-constexpr size_t kLongestKeptText = 256;
+// ResetAs (RecordFields.h) for a field whose kind is known only at run time; the same rule
+// (kLongestKeptText), kept here in the form that these loops inline well.
 
 template <typename T>
 void Empty(T& held) {

@@ -2,6 +2,7 @@
 // typed converter names, initialises, reads and writes its record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -39,6 +40,28 @@ struct FieldSpec {
 };
 
 using FieldTable = std::span<const FieldSpec>;
+
+// A field that already holds alternative T is emptied in place (as assigning the empty value
+// would), any other is rebuilt as T; nothing is copied from the constants. A short text keeps
+// its storage for the next value, which spares a converter reused for element after element an
+// allocation per text field; a long one is freed. What InitRecord and ResetRecord do to each
+// field, for a loop compiled for its table (CompiledFields.h).
+constexpr size_t kLongestKeptText = 256;
+
+template <typename T>
+[[gnu::always_inline]] inline void ResetAs(PropertyValue& field) {
+    if (T* held = std::get_if<T>(&field)) {
+        if constexpr (requires { held->capacity(); }) {
+            if (held->capacity() <= kLongestKeptText) {
+                held->clear();
+                return;
+            }
+        }
+        *held = T();
+    } else {
+        field.emplace<T>();
+    }
+}
 
 // The name of field index, or null past the last field.
 const char* FieldName(FieldTable fields, uint32_t index);

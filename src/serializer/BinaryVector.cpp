@@ -69,32 +69,12 @@ CBinaryVectorInput::CBinaryVectorInput() = default;
 
 CBinaryVectorInput::~CBinaryVectorInput() = default;
 
-bool CBinaryVectorInput::BeginObject(const char*, uint32_t& version) {
-    version = 0;
-    if (frames_.empty()) return true;
-    BinaryVectorFrame& frame = frames_.back();
-    if (frame.depth == 0 && frame.remaining == 0) return false;
-    ++frame.depth;
-    return true;
-}
-
 bool CBinaryVectorInput::BeginCollection(const char*, size_t& count) {
     uint64_t total = 0;
     if (!TakeLittle(Direct(), *buffer_, total)) return false;
     const auto elements = static_cast<size_t>(total);
     frames_.push_back({elements, elements, 0});
     count = elements;
-    return true;
-}
-
-bool CBinaryVectorInput::End(size_t) {
-    if (frames_.empty()) return true;
-    BinaryVectorFrame& frame = frames_.back();
-    if (frame.depth == 0) {
-        frames_.pop_back();
-    } else if (frame.remaining != 0) {
-        if (--frame.depth == 0) --frame.remaining;
-    }
     return true;
 }
 
@@ -231,12 +211,12 @@ CBinaryVectorOutput::~CBinaryVectorOutput() = default;
 
 void CBinaryVectorOutput::SetTarget(std::vector<uint8_t>* target) {
     sink_.Buffer()->SetTarget(target);
-    frames_.clear();
+    LeaveFrames(frames_);
 }
 
 void CBinaryVectorOutput::SetBuffer(CV::IOutputStreamBuffer* buffer) {
     sink_.SetBuffer(buffer);
-    frames_.clear();
+    LeaveFrames(frames_);
 }
 
 CV::IOutputStreamBuffer* CBinaryVectorOutput::GetBuffer() {
@@ -250,31 +230,16 @@ void CBinaryVectorOutput::PutLittle(T value) {
     sink_.Close(out + sizeof(T));
 }
 
-bool CBinaryVectorOutput::BeginObject(const char*, uint32_t) {
-    if (frames_.empty()) return true;
-    BinaryVectorFrame& frame = frames_.back();
-    if (frame.depth == 0 && frame.remaining == 0) return false;  // every element already written
-    ++frame.depth;
-    return true;
-}
-
 bool CBinaryVectorOutput::BeginCollection(const char*, size_t count) {
     PutLittle(static_cast<uint64_t>(count));
     frames_.push_back({count, count, 0});
     return true;
 }
 
-bool CBinaryVectorOutput::End(size_t count) {
-    if (frames_.empty()) return true;
-    BinaryVectorFrame& frame = frames_.back();
-    if (frame.depth == 0) {
-        const BinaryVectorFrame closed = frame;
-        frames_.pop_back();
-        return count == 0 || (closed.remaining == 0 && closed.total == count);
-    }
-    if (frame.remaining == 0) return false;
-    if (--frame.depth == 0) --frame.remaining;
-    return true;
+bool CBinaryVectorOutput::CloseCollection(size_t count) {
+    const BinaryVectorFrame closed = frames_.back();
+    frames_.pop_back();
+    return count == 0 || (closed.remaining == 0 && closed.total == count);
 }
 
 void CBinaryVectorOutput::Write(const char*, std::function<const DataSpan&()> producer) {

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +24,18 @@ struct BinaryVectorFrame {
     size_t depth = 0;      // 0 between elements, 1 inside an element object, more when nested
 };
 
+// The open collections, innermost last: a vector, so that the object marks reach the last frame
+// in a load or two. Emptied between payloads; a deep nesting's storage is not kept.
+using BinaryVectorFrames = std::vector<BinaryVectorFrame>;
+inline void LeaveFrames(BinaryVectorFrames& frames) noexcept {
+    constexpr size_t kKeptFrames = 64;
+    if (frames.capacity() > kKeptFrames) {
+        BinaryVectorFrames().swap(frames);
+    } else {
+        frames.clear();
+    }
+}
+
 // Reads in place from the buffer in use. A failed read leaves the position before the failing
 // part; a length prefix already read stays consumed. Every length is checked against the bytes
 // that remain before anything is allocated.
@@ -36,9 +47,27 @@ public:
     CBinaryVectorInput(const CBinaryVectorInput&) = delete;
     CBinaryVectorInput& operator=(const CBinaryVectorInput&) = delete;
 
-    bool BeginObject(const char* name, uint32_t& version) override;  // version is always 0
+    // Inline (with End), so that a converter that knows the stream's type needs no call per
+    // element object.
+    bool BeginObject(const char*, uint32_t& version) override {  // version is always 0
+        version = 0;
+        if (frames_.empty()) return true;
+        BinaryVectorFrame& frame = frames_.back();
+        if (frame.depth == 0 && frame.remaining == 0) return false;
+        ++frame.depth;
+        return true;
+    }
     bool BeginCollection(const char* name, size_t& count) override;
-    bool End(size_t count) override;
+    bool End(size_t) override {
+        if (frames_.empty()) return true;
+        BinaryVectorFrame& frame = frames_.back();
+        if (frame.depth == 0) {
+            frames_.pop_back();
+        } else if (frame.remaining != 0) {
+            if (--frame.depth == 0) --frame.remaining;
+        }
+        return true;
+    }
 
     // Limits the buffer to the embedded bytes: serialized data is the last item readable.
     bool Read(const char* name, std::function<void(const DataSpan&)> consumer) override;
@@ -85,7 +114,7 @@ public:
     }
 
 protected:
-    void LeaveAll() override { frames_.clear(); }
+    void LeaveAll() override { LeaveFrames(frames_); }
 
 private:
     bool ReadLength(uint64_t& length);
@@ -95,7 +124,7 @@ private:
     size_t Remaining() const;
 
     // Not emptied by SetData, only by End and BeginPayload.
-    std::deque<BinaryVectorFrame> frames_;
+    BinaryVectorFrames frames_;
 };
 
 // Writes through the buffer in use, each value encoded once into the sink; fails only through
@@ -113,11 +142,25 @@ public:
     void SetBuffer(CV::IOutputStreamBuffer* buffer) override;  // null: the embedded buffer
     CV::IOutputStreamBuffer* GetBuffer() override;
 
-    bool BeginObject(const char* name, uint32_t version) override;  // version is not stored
+    // Inline (with End), as the input's.
+    bool BeginObject(const char*, uint32_t) override {  // version is not stored
+        if (frames_.empty()) return true;
+        BinaryVectorFrame& frame = frames_.back();
+        if (frame.depth == 0 && frame.remaining == 0) return false;  // every element written
+        ++frame.depth;
+        return true;
+    }
     bool BeginCollection(const char* name, size_t count) override;
     // count 0 accepts any ending; otherwise the closed collection must hold exactly count
     // completed elements.
-    bool End(size_t count) override;
+    bool End(size_t count) override {
+        if (frames_.empty()) return true;
+        BinaryVectorFrame& frame = frames_.back();
+        if (frame.depth == 0) return CloseCollection(count);
+        if (frame.remaining == 0) return false;
+        if (--frame.depth == 0) --frame.remaining;
+        return true;
+    }
 
     void Write(const char* name, std::function<const DataSpan&()> producer) override;
     void Write(const char* name, const BM::CDateTime& value) override;  // not carried: nothing
@@ -194,6 +237,8 @@ public:
 
 private:
     void PutFieldWithPairs(const std::wstring& value) noexcept;
+    // End of the innermost collection (its frame is at depth 0).
+    bool CloseCollection(size_t count);
 
     // The most elements the direct path of a wide text takes in one piece, as Open would.
     static constexpr size_t kDirectPiece = (COutputSink::kDirectRoom - 8) / BinaryUnits::kUnitRoom;
@@ -206,5 +251,5 @@ private:
 
     COutputSink sink_;  // over the embedded buffer or the caller's
     uint8_t* cursor_ = nullptr;  // between OpenFields and CloseFields only
-    std::deque<BinaryVectorFrame> frames_;
+    BinaryVectorFrames frames_;
 };

@@ -86,6 +86,14 @@ TEST(ConverterPoolTest, TheFamilyMayEndInAnyOrder) {
     EXPECT_EQ(later, nullptr);
     EXPECT_EQ(alive[1]->GetInputStream(), stream);
     alive.clear();
+    EXPECT_EQ(stream.use_count(), 1);  // the kept ones, which hold it, are gone
+
+    // The parent last, after every other converter went into the pool or was freed.
+    list = ConverterFactoryInstance().CreateConverter(2, true);
+    stream = list->GetInputStream();
+    for (int i = 0; i < 20; ++i) alive.push_back(list->CreateSubConverter(0));
+    alive.clear();
+    list.reset();
     EXPECT_EQ(stream.use_count(), 1);
 }
 

@@ -9,6 +9,7 @@
 
 #include <portway/Property.h>
 
+#include "converters/CompiledFields.h"
 #include "serializer/BinaryVector.h"
 #include "serializer/StreamBuffers.h"
 
@@ -125,16 +126,37 @@ TEST(RecordFieldsTest, ShortRecordFailsAtTheMissingFieldInsteadOfReadingPastIt) 
     EXPECT_EQ(calls, 2);
 }
 
-// The binary vector's record at once (one growth of the vector) must give the bytes of the
-// field-by-field writes through the interface, and fall back to them exactly where it cannot:
-// a text too long for its room, pairs, a wrong alternative, a caller's buffer.
+// Same alternatives and values, for records of the scalar kinds (PropertyValue has no ==).
+template <typename T>
+bool SameAs(const PropertyValue& a, const PropertyValue& b) {
+    const T* left = std::get_if<T>(&a);
+    const T* right = std::get_if<T>(&b);
+    return left != nullptr && right != nullptr && *left == *right;
+}
+
+bool SameScalars(const PropertyList& a, const PropertyList& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!SameAs<bool>(a[i], b[i]) && !SameAs<uint32_t>(a[i], b[i]) &&
+            !SameAs<std::string>(a[i], b[i]) && !SameAs<std::wstring>(a[i], b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr FieldSpec kScalars[] = {
+    {"flag", FieldKind::Bool},
+    {"level", FieldKind::UInt32},
+    {"narrow", FieldKind::NarrowString},
+    {"wide", FieldKind::WideString},
+};
+
+// The binary vector's record at once (one growth of the vector), by the table loop and by the
+// loop compiled for the table, must give the bytes of the field-by-field writes through the
+// interface, and fall back to them exactly where it cannot: a text too long for its room,
+// pairs, a wrong alternative, a caller's buffer.
 TEST(RecordFieldsTest, BinaryVectorRecordAtOnceWritesTheFieldByFieldBytes) {
-    constexpr FieldSpec kScalars[] = {
-        {"flag", FieldKind::Bool},
-        {"level", FieldKind::UInt32},
-        {"narrow", FieldKind::NarrowString},
-        {"wide", FieldKind::WideString},
-    };
     std::wstring withPair = L"ab";
     if constexpr (sizeof(wchar_t) == 4) withPair += static_cast<wchar_t>(0x1F680);
     withPair += L"cdefgh";
@@ -161,22 +183,36 @@ TEST(RecordFieldsTest, BinaryVectorRecordAtOnceWritesTheFieldByFieldBytes) {
         std::vector<uint8_t> atOnce = {0xEE};
         CBinaryVectorOutput direct;
         direct.SetTarget(&atOnce);
+        std::vector<uint8_t> compiled = {0xEE};
+        CBinaryVectorOutput compiledOut;
+        compiledOut.SetTarget(&compiled);
         COutputStreamBuffer caller;
         CBinaryVectorOutput throughCaller;
         throughCaller.SetBuffer(&caller);
+        COutputStreamBuffer compiledCaller;
+        CBinaryVectorOutput compiledThroughCaller;
+        compiledThroughCaller.SetBuffer(&compiledCaller);
         if (c.throws) {
             EXPECT_THROW(WriteFields(byInterface, kScalars, c.record), std::bad_variant_access);
             EXPECT_THROW(WriteFields(direct, kScalars, c.record), std::bad_variant_access);
             EXPECT_THROW(WriteFields(throughCaller, kScalars, c.record), std::bad_variant_access);
+            EXPECT_THROW(CompiledFields::Write<kScalars>(compiledOut, c.record, false),
+                         std::bad_variant_access);
+            EXPECT_THROW(CompiledFields::Write<kScalars>(compiledThroughCaller, c.record, false),
+                         std::bad_variant_access);
         } else {
             EXPECT_TRUE(WriteFields(byInterface, kScalars, c.record));
             EXPECT_TRUE(WriteFields(direct, kScalars, c.record));
             EXPECT_TRUE(WriteFields(throughCaller, kScalars, c.record));
+            EXPECT_TRUE(CompiledFields::Write<kScalars>(compiledOut, c.record, false));
+            EXPECT_TRUE(CompiledFields::Write<kScalars>(compiledThroughCaller, c.record, false));
         }
         EXPECT_GT(expected.size(), 1u);  // the fields before a wrong one are written
         EXPECT_EQ(atOnce, expected);
+        EXPECT_EQ(compiled, expected);
         expected.erase(expected.begin());
         EXPECT_EQ(*caller.GetTarget(), expected);
+        EXPECT_EQ(*compiledCaller.GetTarget(), expected);
         if (c.throws) continue;
 
         CBinaryVectorInput in;
@@ -185,6 +221,13 @@ TEST(RecordFieldsTest, BinaryVectorRecordAtOnceWritesTheFieldByFieldBytes) {
         InitRecord(back, kScalars);
         EXPECT_TRUE(ReadFields(in, kScalars, back));
         EXPECT_EQ(in.GetBuffer()->GetCurrent(), expected.data() + expected.size());
+        CBinaryVectorInput compiledIn;
+        compiledIn.SetData({expected.data(), expected.size()});
+        PropertyList compiledBack;
+        InitRecord(compiledBack, kScalars);
+        EXPECT_TRUE(CompiledFields::Read<kScalars>(compiledIn, compiledBack));
+        EXPECT_EQ(compiledIn.GetBuffer()->GetCurrent(), expected.data() + expected.size());
+        EXPECT_TRUE(SameScalars(compiledBack, back));
         EXPECT_EQ(std::get<bool>(back[0]), std::get<bool>(c.record[0]));
         EXPECT_EQ(std::get<uint32_t>(back[1]), std::get<uint32_t>(c.record[1]));
         EXPECT_EQ(std::get<std::string>(back[2]), std::get<std::string>(c.record[2]));
@@ -194,6 +237,51 @@ TEST(RecordFieldsTest, BinaryVectorRecordAtOnceWritesTheFieldByFieldBytes) {
         } else {
             EXPECT_EQ(std::get<std::wstring>(back[3]), wide);
         }
+    }
+}
+
+// The compiled read stops where the table loop stops, at the same byte, with the fields before
+// read: a truncated record, a field holding another alternative, a record shorter than the table.
+TEST(RecordFieldsTest, BinaryVectorCompiledReadFailsWhereTheTableLoopFails) {
+    std::vector<uint8_t> bytes;
+    CBinaryVectorOutput out;
+    out.SetTarget(&bytes);
+    ASSERT_TRUE(WriteFields(out, kScalars,
+                            PropertyList{true, 9u, std::string("abc"), std::wstring(L"xyz")}));
+    struct Case {
+        const char* what;
+        size_t size;  // of the bytes given
+        PropertyList record;
+        bool throws;
+    };
+    const Case cases[] = {
+        {"truncated in the wide text", bytes.size() - 1,
+         PropertyList{false, 0u, std::string(), std::wstring()}, false},
+        {"truncated in the number", 3, PropertyList{false, 0u, std::string(), std::wstring()},
+         false},
+        {"a wrong alternative", bytes.size(),
+         PropertyList{false, 0u, std::wstring(L"not narrow"), std::wstring()}, true},
+        {"a short record", bytes.size(), PropertyList{false, 0u, std::string()}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBinaryVectorInput byTable;
+        byTable.SetData({bytes.data(), c.size});
+        PropertyList expected = c.record;
+        CBinaryVectorInput compiledIn;
+        compiledIn.SetData({bytes.data(), c.size});
+        PropertyList record = c.record;
+        if (c.throws) {
+            EXPECT_THROW(ReadFields(byTable, kScalars, expected), std::bad_variant_access);
+            EXPECT_THROW(CompiledFields::Read<kScalars>(compiledIn, record),
+                         std::bad_variant_access);
+        } else {
+            EXPECT_FALSE(ReadFields(byTable, kScalars, expected));
+            EXPECT_FALSE(CompiledFields::Read<kScalars>(compiledIn, record));
+        }
+        EXPECT_TRUE(std::get<bool>(record[0]));  // read before the failure
+        EXPECT_TRUE(SameScalars(record, expected));
+        EXPECT_EQ(compiledIn.GetBuffer()->GetCurrent(), byTable.GetBuffer()->GetCurrent());
     }
 }
 
