@@ -7,6 +7,7 @@
 #include <portway/Strings.h>
 
 #include "foundation/Diagnostics.h"
+#include "foundation/GuidText.h"
 #include "foundation/SerializerCodes.h"
 #include "json/JsonScanner.h"
 
@@ -167,7 +168,7 @@ bool CJsonInputStream::Read(const char* name, BM::CDateTime& value) {
 }
 
 bool CJsonInputStream::Read(const char* name, BM::CGuid& value) {
-    return ReadText(name, value, L"GUID");
+    return ReadPlainGuid(name, value) || ReadText(name, value, L"GUID");
 }
 
 template <typename T>
@@ -217,4 +218,39 @@ bool CJsonInputStream::Read(const char* name, uint8_t& value) {
 }
 bool CJsonInputStream::Read(const char* name, bool& value) {
     return ReadPlain(name, value, L"boolean");
+}
+
+namespace {
+
+// The plain GUID forms, 36 characters or 38 in braces, read from the UTF-8 bytes of a text:
+// what CGuid::Parse takes from the wide form of such a text, which is ASCII and so has as many
+// units as bytes. False for any other text.
+bool PlainGuid(std::string_view text, uint8_t (&bytes)[16]) {
+    if (text.size() == BM::kGuidTextSize) return BM::ParsePlainGuidText(text.data(), bytes);
+    return text.size() == BM::kGuidTextSize + 2 && text.front() == '{' && text.back() == '}' &&
+           BM::ParsePlainGuidText(text.data() + 1, bytes);
+}
+
+}  // namespace
+
+bool CJsonInputStream::ReadPlainGuid(const char* name, BM::CGuid& value) {
+    // The plain form is what writers send: taken from its bytes, it needs neither the wide copy
+    // of the text nor the wide parse. The member or item is the one the long way would read.
+    if (current_ == nullptr) return false;
+    const CJsonValue* text = nullptr;
+    const uint32_t kind = current_->GetKind();
+    if (kind == CJsonValue::kObject) {
+        if (name != nullptr && name[0] != '\0') text = current_->FindItem(name);
+    } else if (kind == CJsonValue::kArray) {
+        text = static_cast<const CJsonArray*>(current_)->PeekItem();
+    }
+    uint8_t bytes[16];
+    if (text == nullptr || text->GetKind() != CJsonValue::kString ||
+        !PlainGuid(static_cast<const CJsonString*>(text)->Text(), bytes))
+        return false;
+    // An item is used up as the long way uses it up.
+    if (kind == CJsonValue::kArray) static_cast<CJsonArray*>(current_)->FindItem(nullptr);
+    guidScratch_.assign(bytes, bytes + sizeof bytes);
+    value.SetBytes(guidScratch_);
+    return true;
 }
