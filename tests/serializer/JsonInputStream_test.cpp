@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,51 @@ TEST_F(JsonInputStreamTest, DateTimesReadAsParseReadsTheirWideText) {
         BM::CDateTime ordered(true);
         EXPECT_TRUE(stream_.Read(nullptr, ordered));
         EXPECT_EQ(ordered.GetNanoseconds(), expected.GetNanoseconds());
+    }
+    EXPECT_EQ(Reports(), Lines{});
+}
+
+// Every byte value at every position of a plain date/time, and a few bytes at a time: each
+// member reads as CDateTime::Parse reads its wide text.
+TEST_F(JsonInputStreamTest, DateTimeMutationsReadAsParseReadsThem) {
+    const std::string seeds[] = {"2024-02-29T12:34:56.1234567Z", "1999-12-31T23:59:59.9999999Z",
+                                 "2262-04-11T23:47:16.8547758Z"};
+    std::vector<std::string> texts;
+    for (const std::string& seed : seeds) {
+        for (size_t at = 0; at < seed.size(); ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                texts.push_back(seed);
+                texts.back()[at] = static_cast<char>(byte);
+            }
+        }
+    }
+    const char alphabet[] = "/09:-T.Z \x80\xB0\xB9\xF9\xFA\xFF";
+    std::mt19937 random(28);
+    for (int i = 0; i < 5000; ++i) {
+        std::string text = seeds[i % 3];
+        for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n)
+            text[random() % text.size()] = alphabet[random() % (std::size(alphabet) - 1)];
+        texts.push_back(text);
+    }
+    std::string json = "{";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string quoted;
+        for (const char c : texts[i]) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        json += (i == 0 ? "\"m" : ",\"m") + std::to_string(i) + "\":\"" + quoted + "\"";
+    }
+    Load(json + "}");
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        BM::CDateTime read(true);
+        ASSERT_TRUE(stream_.Read(("m" + std::to_string(i)).c_str(), read)) << i;
+        BM::CDateTime expected(true);
+        expected.Parse(BM::UTF8StringToUTF16String(texts[i]));
+        ASSERT_EQ(read.GetNanoseconds(), expected.GetNanoseconds()) << i << " " << texts[i];
+        ASSERT_EQ(read.IsNull(), expected.IsNull()) << i;
     }
     EXPECT_EQ(Reports(), Lines{});
 }
