@@ -156,7 +156,8 @@ TEST(Guid, PlainFormOfBytesReadsAsItsWideText) {
                                  "0123ABCD-4567-89EF-0123-456789ABCDEF",
                                  "9aF0bE1d-C2a3-D4b5-e6F7-08192a3B4c5D"};
     const auto agree = [](const std::string& text) {
-        const std::wstring wide(text.begin(), text.end());  // each byte as the unit of its value
+        std::wstring wide;  // each byte as the unit of its value
+        for (const char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
         uint8_t fromBytes[16] = {};
         uint8_t fromWide[16] = {};
         const bool bytesRead = BM::ParsePlainGuidText(text.data(), fromBytes);
