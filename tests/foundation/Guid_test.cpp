@@ -165,6 +165,21 @@ TEST(Guid, PlainFormOfBytesReadsAsItsWideText) {
         if (bytesRead) {
             ASSERT_EQ(Bytes(fromBytes, fromBytes + 16), Bytes(fromWide, fromWide + 16));
         }
+        // Both ways of reading the digits, whichever the machine takes.
+        if (text[8] == '-' && text[13] == '-' && text[18] == '-' && text[23] == '-') {
+            uint8_t byWords[16] = {};
+            ASSERT_EQ(BM::Detail::GuidDigitsWords(text.data(), byWords), bytesRead);
+            if (bytesRead) {
+                ASSERT_EQ(Bytes(byWords, byWords + 16), Bytes(fromWide, fromWide + 16));
+            }
+#if defined(__SSE2__)
+            uint8_t byBlocks[16] = {};
+            ASSERT_EQ(BM::Detail::GuidDigitsSse2(text.data(), byBlocks), bytesRead);
+            if (bytesRead) {
+                ASSERT_EQ(Bytes(byBlocks, byBlocks + 16), Bytes(fromWide, fromWide + 16));
+            }
+#endif
+        }
     };
     for (const std::string& seed : seeds) {
         for (size_t at = 0; at < seed.size(); ++at) {
