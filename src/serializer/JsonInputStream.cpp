@@ -44,9 +44,8 @@ void ReportNoContainer(unsigned int line) {
 
 bool DateTimeDigits(std::string_view text, uint32_t (&fields)[7]);
 
-// The fields of the plain 28-character date/time form from the UTF-8 bytes of a 28-byte text,
-// as CDateTime::Parse takes them from its wide form (28 units too, whatever the one unchecked
-// last byte is); false for any other text. DateTimeDigits (little-endian) reads eight at once.
+// The plain date/time form's fields from a 28-byte UTF-8 text as CDateTime::Parse takes them from
+// its wide form (28 units too, whatever the unchecked last byte is); false for any other text.
 bool PlainDateTime(std::string_view text, uint32_t (&fields)[7]) {
     if (text.size() != 28 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
         text[13] != ':' || text[16] != ':' || text[19] != '.')
