@@ -42,22 +42,6 @@ bool GenerateBytes(uint8_t (&bytes)[kGuidSize]) {
 #endif
 }
 
-// The plain form, 32 hexadecimal digits with the four hyphens in place, read straight into
-// the bytes; it gives what the field-by-field scan gives for it. False for any other text.
-bool ParsePlain(const wchar_t* text, uint8_t (&bytes)[kGuidSize]) {
-    if (text[8] != L'-' || text[13] != L'-' || text[18] != L'-' || text[23] != L'-') return false;
-    // Where each byte's two digits stand, in the byte order of the structure.
-    static constexpr uint8_t kDigitsAt[kGuidSize] = {6,  4,  2,  0,  11, 9,  16, 14,
-                                                     19, 21, 24, 26, 28, 30, 32, 34};
-    for (size_t i = 0; i < kGuidSize; ++i) {
-        const int high = Hex::Value(text[kDigitsAt[i]]);
-        const int low = Hex::Value(text[kDigitsAt[i] + 1]);
-        if ((high | low) < 0) return false;
-        bytes[i] = static_cast<uint8_t>(high << 4 | low);
-    }
-    return true;
-}
-
 }  // namespace
 
 CGuid::CGuid(bool generate) {
@@ -92,7 +76,7 @@ void CGuid::Parse(const std::wstring& text) {
     const bool braced = !text.empty() && text.front() == L'{';
     if (text.size() != 36 && !(text.size() == 38 && braced && text.back() == L'}')) return;
     uint8_t plain[kGuidSize];
-    if (ParsePlain(text.data() + (braced ? 1 : 0), plain)) {
+    if (ParsePlainGuidText(text.data() + (braced ? 1 : 0), plain)) {
         bytes_.assign(plain, plain + kGuidSize);
         return;
     }

@@ -4,6 +4,7 @@
 // strings), numbers do not: so a string is inline up to seven bytes and a number up to eight.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,34 @@ public:
             return static_cast<uint32_t>(size);
         }
         return Point(arena, text, size);
+    }
+
+    // Copies text[0, size), which lives outside the arena, with a NUL behind the copy; returns
+    // the size word to keep. The bytes up to limit (at or after text + size) may be read: a
+    // short text is then one load, not a copy of its length.
+    uint32_t CopyText(CJsonArena& arena, const char* text, size_t size, const char* limit)
+        requires kTerminated
+    {
+        if (size <= kLongestInline) {
+            if constexpr (std::endian::native == std::endian::little) {
+                if (limit - text >= static_cast<std::ptrdiff_t>(kInlineBytes)) {
+                    uint64_t bytes = 0;
+                    std::memcpy(&bytes, text, kInlineBytes);
+                    // The text's bytes and zeros behind them, as a copy onto the cleared
+                    // bytes leaves them.
+                    bytes &= (uint64_t{1} << (8 * size)) - 1;
+                    std::memcpy(inline_, &bytes, kInlineBytes);
+                    return static_cast<uint32_t>(size);
+                }
+            }
+            std::memset(inline_, 0, kInlineBytes);
+            std::memcpy(inline_, text, size);
+            return static_cast<uint32_t>(size);
+        }
+        char* copy = arena.AllocateText(size + 1);
+        std::memcpy(copy, text, size);
+        copy[size] = '\0';
+        return Point(arena, copy, size);
     }
 
     // Copies text[0, size), which lives outside the arena; returns the size word to keep.

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/JsonArena.h"
 #include "json/JsonValue.h"
 
@@ -46,28 +50,50 @@ public:
     static uint32_t Hash(const char* name, size_t size);
 
     // Equal bytes, compared a word at a time: names are short, and a call to memcmp would cost
-    // more than the comparison.
+    // more than the comparison. Below a block, the first and the last bytes of the size, which
+    // overlap: no loop, and no byte read outside either text.
     static bool SameBytes(const char* a, const char* b, size_t size) {
-        if (size >= 8) {
-            uint64_t x;
-            uint64_t y;
-            for (size_t i = 0; i + 8 < size; i += 8) {
-                std::memcpy(&x, a + i, 8);
-                std::memcpy(&y, b + i, 8);
-                if (x != y) return false;
+#if defined(__SSE2__)
+        if (size >= 16) {
+            const auto same = [a, b](size_t at) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+                return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+            };
+            for (size_t i = 0; i + 16 < size; i += 16) {
+                if (!same(i)) return false;
             }
-            // The last eight bytes, overlapping what was compared already.
-            std::memcpy(&x, a + size - 8, 8);
-            std::memcpy(&y, b + size - 8, 8);
-            return x == y;
+            return same(size - 16);
         }
-        for (size_t i = 0; i < size; ++i) {
-            if (a[i] != b[i]) return false;
+#else
+        if (size > 16) {
+            for (size_t i = 0; i + 8 < size; i += 8) {
+                if (Load<uint64_t>(a + i) != Load<uint64_t>(b + i)) return false;
+            }
+            return Load<uint64_t>(a + size - 8) == Load<uint64_t>(b + size - 8);
         }
-        return true;
+#endif
+        if (size >= 8) return Ends<uint64_t>(a, b, size);
+        if (size >= 4) return Ends<uint32_t>(a, b, size);
+        if (size >= 2) return Ends<uint16_t>(a, b, size);
+        return size == 0 || a[0] == b[0];
     }
 
 private:
+    template <typename Word>
+    static Word Load(const char* at) {
+        Word word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    }
+    // The first and the last sizeof(Word) of size bytes, size from sizeof(Word) to twice that.
+    template <typename Word>
+    static bool Ends(const char* a, const char* b, size_t size) {
+        const size_t last = size - sizeof(Word);
+        return ((Load<Word>(a) ^ Load<Word>(b)) | (Load<Word>(a + last) ^ Load<Word>(b + last))) ==
+               0;
+    }
+
     static constexpr size_t kMostNames = 4096;
     static constexpr size_t kMostBytes = size_t{256} * 1024;
     static constexpr uint32_t kDepths = 16;

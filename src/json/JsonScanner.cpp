@@ -341,3 +341,20 @@ bool CJsonScanner::SkipSpacesSlow() {
                        SerializerCode::kSpacesEnd);
     return false;
 }
+
+bool CJsonScanner::ReadTextSlow(CJsonCompactText<true>& kept, uint32_t& sizeWord) {
+    char* text = nullptr;
+    size_t size = 0;
+    if (!ReadTextSlow(text, size)) return false;
+    sizeWord = kept.Adopt(Arena(), text, size);
+    return true;
+}
+
+bool CJsonScanner::ReadEscapedText(const char* start, const char* stop,
+                                   CJsonCompactText<true>& kept, uint32_t& sizeWord) {
+    char* text = nullptr;
+    size_t size = 0;
+    if (!ReadEscapedText(start, stop, text, size)) return false;
+    sizeWord = kept.Adopt(Arena(), text, size);
+    return true;
+}

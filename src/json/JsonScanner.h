@@ -81,6 +81,21 @@ public:
         }
         return ReadTextSlow(text, size);
     }
+    // The same into a string value's text: one without escapes is copied once, to where it is
+    // kept, which for a short one is inline.
+    bool ReadText(CJsonCompactText<true>& kept, uint32_t& sizeWord) {
+        if (end_ - position_ > 1 && *position_ == '"') {
+            const char* const start = position_ + 1;
+            const char* const stop = FindQuoteOrBackslash(start, end_);
+            if (stop != end_ && *stop == '"') {
+                position_ = stop + 1;
+                sizeWord = kept.CopyText(Arena(), start, static_cast<size_t>(stop - start), end_);
+                return true;
+            }
+            if (stop != end_) return ReadEscapedText(start, stop, kept, sizeWord);
+        }
+        return ReadTextSlow(kept, sizeWord);
+    }
     // The same for a member name, which the document holds once for all its occurrences.
     // The guessed names are checked before any lookup. Inline for the guess that spells the
     // name where it stands, which is nearly every name of a poll; the rest goes the long way.
@@ -178,6 +193,10 @@ private:
     // The string that starts at start (after its quotation mark) and whose first backslash,
     // before any closing quotation mark, is at stop: unescaped into the arena.
     bool ReadEscapedText(const char* start, const char* stop, char*& text, size_t& size);
+    // The long ways of ReadText into a string value's text.
+    bool ReadTextSlow(CJsonCompactText<true>& kept, uint32_t& sizeWord);
+    bool ReadEscapedText(const char* start, const char* stop, CJsonCompactText<true>& kept,
+                         uint32_t& sizeWord);
     // Reports the byte at the position, which starts no value.
     bool BadToken();
     bool ReadNameSlow(const CJsonObject::Name*& name, const CJsonNameStore::Guesses& guesses);

@@ -172,11 +172,11 @@ bool CJsonValue::GetItem(const char*, bool& value) {
 static_assert(sizeof(void*) != 8 || (sizeof(CJsonString) == 32 && sizeof(CJsonNumber) == 32));
 
 bool CJsonString::ReadFrom(CJsonScanner& scanner) {
-    char* text = nullptr;
-    size_t size = 0;
-    if (!scanner.ReadText(text, size)) return false;
-    size_ = text_.Adopt(scanner.Arena(), text, size);
-    return true;
+    // The scanner puts the text where it is kept, and reports as GetString: a plain short text
+    // goes inline without taking arena bytes first, a longer one is copied to the arena once,
+    // and an escaped one is unescaped into the arena and taken from there (inline when it
+    // ends up short).
+    return scanner.ReadText(text_, size_);
 }
 
 bool CJsonString::Get(std::wstring& value) const {

@@ -255,6 +255,10 @@ public:
 
     size_t GetItemCount() const { return count_; }
     void ResetReadIndex() { readIndex_ = 0; }
+    // The item the next read hands out, left where it is; null past the last.
+    const CJsonValue* PeekItem() const {
+        return readIndex_ < count_ ? items_[readIndex_] : nullptr;
+    }
 
 private:
     template <typename T>

@@ -1,12 +1,15 @@
 #include "serializer/JsonInputStream.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include <portway/Strings.h>
 
 #include "foundation/Diagnostics.h"
+#include "foundation/GuidText.h"
 #include "foundation/SerializerCodes.h"
 #include "json/JsonScanner.h"
 
@@ -39,24 +42,21 @@ void ReportNoContainer(unsigned int line) {
                             SerializerCode::kNoContainer);
 }
 
-// The fields of the plain 28-character date/time form, read from the UTF-8 bytes of a text of
-// 28 bytes: CDateTime::Parse takes the same fields from the wide form of such a text (which has
-// 28 units too, whatever the one unchecked last byte is). False for any other text.
+bool DateTimeDigits(std::string_view text, uint32_t (&fields)[7]);
+
+// The plain date/time form's fields from a 28-byte UTF-8 text as CDateTime::Parse takes them from
+// its wide form (28 units too, whatever the unchecked last byte is); false for any other text.
 bool PlainDateTime(std::string_view text, uint32_t (&fields)[7]) {
-    struct Field {
-        uint8_t at;
-        uint8_t width;
-    };
-    static constexpr Field kFields[7] = {{0, 4},  {5, 2},  {8, 2}, {11, 2},
-                                         {14, 2}, {17, 2}, {20, 7}};
     if (text.size() != 28 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
         text[13] != ':' || text[16] != ':' || text[19] != '.')
         return false;
+    if constexpr (std::endian::native == std::endian::little) return DateTimeDigits(text, fields);
+    static constexpr uint8_t kAt[7] = {0, 5, 8, 11, 14, 17, 20}, kDigits[7] = {4, 2, 2, 2, 2, 2, 7};
     for (size_t i = 0; i < 7; ++i) {
         uint32_t value = 0;
-        for (size_t k = 0; k < kFields[i].width; ++k) {
+        for (size_t k = 0; k < kDigits[i]; ++k) {
             const auto digit =
-                static_cast<uint32_t>(static_cast<unsigned char>(text[kFields[i].at + k])) - '0';
+                static_cast<uint32_t>(static_cast<unsigned char>(text[kAt[i] + k])) - '0';
             if (digit > 9) return false;
             value = value * 10 + digit;
         }
@@ -167,7 +167,7 @@ bool CJsonInputStream::Read(const char* name, BM::CDateTime& value) {
 }
 
 bool CJsonInputStream::Read(const char* name, BM::CGuid& value) {
-    return ReadText(name, value, L"GUID");
+    return ReadPlainGuid(name, value) || ReadText(name, value, L"GUID");
 }
 
 template <typename T>
@@ -218,3 +218,87 @@ bool CJsonInputStream::Read(const char* name, uint8_t& value) {
 bool CJsonInputStream::Read(const char* name, bool& value) {
     return ReadPlain(name, value, L"boolean");
 }
+
+namespace {
+
+// The plain GUID forms, 36 characters or 38 in braces, read from the UTF-8 bytes of a text:
+// what CGuid::Parse takes from the wide form of such a text, which is ASCII and so has as many
+// units as bytes. False for any other text.
+bool PlainGuid(std::string_view text, uint8_t (&bytes)[16]) {
+    if (text.size() == BM::kGuidTextSize) return BM::ParsePlainGuidText(text.data(), bytes);
+    return text.size() == BM::kGuidTextSize + 2 && text.front() == '{' && text.back() == '}' &&
+           BM::ParsePlainGuidText(text.data() + 1, bytes);
+}
+
+}  // namespace
+
+bool CJsonInputStream::ReadPlainGuid(const char* name, BM::CGuid& value) {
+    // The plain form is what writers send: taken from its bytes, it needs neither the wide copy
+    // of the text nor the wide parse. The member or item is the one the long way would read.
+    if (current_ == nullptr) return false;
+    const CJsonValue* text = nullptr;
+    const uint32_t kind = current_->GetKind();
+    if (kind == CJsonValue::kObject) {
+        if (name != nullptr && name[0] != '\0') text = current_->FindItem(name);
+    } else if (kind == CJsonValue::kArray) {
+        text = static_cast<const CJsonArray*>(current_)->PeekItem();
+    }
+    uint8_t bytes[16];
+    if (text == nullptr || text->GetKind() != CJsonValue::kString ||
+        !PlainGuid(static_cast<const CJsonString*>(text)->Text(), bytes))
+        return false;
+    // An item is used up as the long way uses it up.
+    if (kind == CJsonValue::kArray) static_cast<CJsonArray*>(current_)->FindItem(nullptr);
+    guidScratch_.assign(bytes, bytes + sizeof bytes);
+    value.SetBytes(guidScratch_);
+    return true;
+}
+
+namespace {
+
+// True when every byte of word where mask has 0xFF is a digit. A byte from 0xFA, whose carry
+// upsets the next byte's test, is no digit itself.
+bool AreDigits(uint64_t word, uint64_t mask) {
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+    constexpr uint64_t kZeros = 0x3030303030303030;
+    return (word & kHigh & mask) == (kZeros & mask) &&
+           ((word + 0x0606060606060606) & kHigh & mask) == (kZeros & mask);
+}
+
+// Each byte k of the result is 10 * digit k + digit k + 1 of word's digits' values.
+uint64_t DigitPairs(uint64_t word) {
+    const uint64_t values = word & 0x0F0F0F0F0F0F0F0F;
+    return values * 10 + (values >> 8);  // at most 165 a byte: nothing carries
+}
+
+uint32_t ByteAt(uint64_t word, unsigned k) {
+    return static_cast<uint32_t>(word >> (8 * k) & 0xFF);
+}
+
+bool DateTimeDigits(std::string_view text, uint32_t (&fields)[7]) {
+    // Bytes 0 to 27 in four words, the last one of four bytes (its fourth unchecked).
+    uint64_t words[4] = {};
+    std::memcpy(&words[0], text.data(), 8);
+    std::memcpy(&words[1], text.data() + 8, 8);
+    std::memcpy(&words[2], text.data() + 16, 8);
+    std::memcpy(&words[3], text.data() + 24, 4);
+    // "YYYY-MM-", "DDTHH:MM", ":SS.FFFF", "FFFZ": the digits' bytes.
+    if (!AreDigits(words[0], 0x00FFFF00FFFFFFFF) || !AreDigits(words[1], 0xFFFF00FFFF00FFFF) ||
+        !AreDigits(words[2], 0xFFFFFFFF00FFFF00) || !AreDigits(words[3], 0x0000000000FFFFFF))
+        return false;
+    const uint64_t first = DigitPairs(words[0]);
+    const uint64_t second = DigitPairs(words[1]);
+    const uint64_t third = DigitPairs(words[2]);
+    const uint64_t fourth = DigitPairs(words[3]);
+    fields[0] = ByteAt(first, 0) * 100 + ByteAt(first, 2);
+    fields[1] = ByteAt(first, 5);
+    fields[2] = ByteAt(second, 0);
+    fields[3] = ByteAt(second, 3);
+    fields[4] = ByteAt(second, 6);
+    fields[5] = ByteAt(third, 1);
+    fields[6] = ByteAt(third, 4) * 100000 + ByteAt(third, 6) * 1000 + ByteAt(fourth, 0) * 10 +
+                static_cast<uint32_t>(words[3] >> 16 & 0x0F);
+    return true;
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <portway/Stream.h>
 
@@ -66,10 +67,14 @@ private:
     bool ReadPlain(const char* name, T& value, const wchar_t* typeName);
     template <typename T>
     bool ReadText(const char* name, T& value, const wchar_t* typeName);
+    // A GUID in its plain form, read from the UTF-8 bytes of the text; false, with nothing
+    // changed or used up, for anything that is to go the long way.
+    bool ReadPlainGuid(const char* name, BM::CGuid& value);
 
     std::unique_ptr<CJsonObject> root_;  // the document of the last top-level entry, if it parsed
     CJsonValue* current_ = nullptr;      // null, an object or an array of root_'s tree
     // Kept between payloads, so that a poll reuses its work space and the document's storage.
     CJsonScanner scanner_;
     std::wstring textScratch_;  // the text of a date/time or GUID being read
+    std::vector<uint8_t> guidScratch_;  // the bytes of a GUID read in its plain form
 };

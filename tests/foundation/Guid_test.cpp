@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/GuidText.h"
+
 namespace {
 
 using BM::CGuid;
@@ -145,6 +147,65 @@ TEST(Guid, ParseAgreesWithWideScanfOnMutatedTexts) {
         actual.Parse(text);
         ASSERT_EQ(actual.GetBytes(), expected) << Narrow(text);
     }
+}
+
+// The plain form read from bytes, as the JSON reader reads it, against the same read of the
+// wide text: every byte value at every position of valid texts, then a few bytes at a time.
+TEST(Guid, PlainFormOfBytesReadsAsItsWideText) {
+    const std::string seeds[] = {"0123abcd-4567-89ef-0123-456789abcdef",
+                                 "0123ABCD-4567-89EF-0123-456789ABCDEF",
+                                 "9aF0bE1d-C2a3-D4b5-e6F7-08192a3B4c5D"};
+    const auto agree = [](const std::string& text) {
+        std::wstring wide;  // each byte as the unit of its value
+        for (const char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+        uint8_t fromBytes[16] = {};
+        uint8_t fromWide[16] = {};
+        const bool bytesRead = BM::ParsePlainGuidText(text.data(), fromBytes);
+        ASSERT_EQ(bytesRead, BM::ParsePlainGuidText<wchar_t>(wide.data(), fromWide));
+        if (bytesRead) {
+            ASSERT_EQ(Bytes(fromBytes, fromBytes + 16), Bytes(fromWide, fromWide + 16));
+        }
+        // Both ways of reading the digits, whichever the machine takes.
+        if (text[8] == '-' && text[13] == '-' && text[18] == '-' && text[23] == '-') {
+            uint8_t byWords[16] = {};
+            ASSERT_EQ(BM::Detail::GuidDigitsWords(text.data(), byWords), bytesRead);
+            if (bytesRead) {
+                ASSERT_EQ(Bytes(byWords, byWords + 16), Bytes(fromWide, fromWide + 16));
+            }
+#if defined(__SSE2__)
+            uint8_t byBlocks[16] = {};
+            ASSERT_EQ(BM::Detail::GuidDigitsSse2(text.data(), byBlocks), bytesRead);
+            if (bytesRead) {
+                ASSERT_EQ(Bytes(byBlocks, byBlocks + 16), Bytes(fromWide, fromWide + 16));
+            }
+#endif
+        }
+    };
+    for (const std::string& seed : seeds) {
+        for (size_t at = 0; at < seed.size(); ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text = seed;
+                text[at] = static_cast<char>(byte);
+                SCOPED_TRACE(testing::Message() << seed << " with " << byte << " at " << at);
+                agree(text);
+                if (testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+    // The edges of the digit ranges, either case, and bytes whose low seven bits are a digit.
+    const char alphabet[] = "/09:@AFG`afg-\x80\xB0\xC1\xE6\xFF";
+    std::mt19937 random(36);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = seeds[i % 3];
+        for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n)
+            text[random() % text.size()] = alphabet[random() % (std::size(alphabet) - 1)];
+        SCOPED_TRACE(text);
+        agree(text);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    uint8_t bytes[16] = {};
+    ASSERT_TRUE(BM::ParsePlainGuidText(seeds[0].data(), bytes));
+    EXPECT_EQ(Bytes(bytes, bytes + 16), kSample);
 }
 
 TEST(Guid, RoundTripsThroughEveryForm) {

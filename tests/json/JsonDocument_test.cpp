@@ -79,6 +79,29 @@ TEST_F(JsonDocumentTest, TextsOfEveryLengthKeepTheirBytes) {
     EXPECT_EQ(Reports(), Lines{});
 }
 
+// A short text is taken inline in one load where the text has the bytes for it, else byte by
+// byte: both ways at the very end of a text held in a buffer of exactly its size (the sanitizer
+// build sees a read past it), with the NUL behind the bytes.
+TEST_F(JsonDocumentTest, ShortTextsAtTheEndOfTheTextStayWithinIt) {
+    for (size_t length = 0; length <= 9; ++length) {
+        for (size_t spaces = 0; spaces <= 8; ++spaces) {
+            SCOPED_TRACE(testing::Message() << length << " bytes, " << spaces << " spaces");
+            const std::string expected = std::string("abcdefghij").substr(0, length);
+            const std::string json = "{\"a\":\"" + expected + "\"" + std::string(spaces, ' ') + "}";
+            const auto buffer = std::make_unique<char[]>(json.size());
+            std::memcpy(buffer.get(), json.data(), json.size());
+            CJsonScanner scanner;
+            const auto root = scanner.Scan(buffer.get(), json.size());
+            ASSERT_NE(root, nullptr);
+            const auto* string = dynamic_cast<const CJsonString*>(root->FindItem("a"));
+            ASSERT_NE(string, nullptr);
+            EXPECT_EQ(string->Text(), expected);
+            EXPECT_EQ(std::string(string->CText()), expected);
+        }
+    }
+    EXPECT_EQ(Reports(), Lines{});
+}
+
 // Past a dozen members an object is found through an index; repeated names anywhere leave the
 // last value and count once.
 TEST_F(JsonDocumentTest, LargeObjectsFindEveryMemberAndTheLastRepeatWins) {

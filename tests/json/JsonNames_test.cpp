@@ -16,7 +16,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST(JsonNameStore, SameBytesSeesADifferenceAtEveryPosition) {
-    for (size_t size = 0; size <= 24; ++size) {
+    for (size_t size = 0; size <= 40; ++size) {
         // Exact-size copies, so that a read past either end shows under AddressSanitizer.
         const std::string text(size, 'n');
         const std::vector<char> a(text.begin(), text.end());

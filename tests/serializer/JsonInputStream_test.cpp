@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,141 @@ TEST_F(JsonInputStreamTest, DateTimesReadAsParseReadsTheirWideText) {
         EXPECT_EQ(ordered.GetNanoseconds(), expected.GetNanoseconds());
     }
     EXPECT_EQ(Reports(), Lines{});
+}
+
+// Every byte value at every position of a plain date/time, and a few bytes at a time: each
+// member reads as CDateTime::Parse reads its wide text.
+TEST_F(JsonInputStreamTest, DateTimeMutationsReadAsParseReadsThem) {
+    const std::string seeds[] = {"2024-02-29T12:34:56.1234567Z", "1999-12-31T23:59:59.9999999Z",
+                                 "2262-04-11T23:47:16.8547758Z"};
+    std::vector<std::string> texts;
+    for (const std::string& seed : seeds) {
+        for (size_t at = 0; at < seed.size(); ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                texts.push_back(seed);
+                texts.back()[at] = static_cast<char>(byte);
+            }
+        }
+    }
+    const char alphabet[] = "/09:-T.Z \x80\xB0\xB9\xF9\xFA\xFF";
+    std::mt19937 random(28);
+    for (int i = 0; i < 5000; ++i) {
+        std::string text = seeds[i % 3];
+        for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n)
+            text[random() % text.size()] = alphabet[random() % (std::size(alphabet) - 1)];
+        texts.push_back(text);
+    }
+    std::string json = "{";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string quoted;
+        for (const char c : texts[i]) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        json += (i == 0 ? "\"m" : ",\"m") + std::to_string(i) + "\":\"" + quoted + "\"";
+    }
+    Load(json + "}");
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        BM::CDateTime read(true);
+        ASSERT_TRUE(stream_.Read(("m" + std::to_string(i)).c_str(), read)) << i;
+        BM::CDateTime expected(true);
+        expected.Parse(BM::UTF8StringToUTF16String(texts[i]));
+        ASSERT_EQ(read.GetNanoseconds(), expected.GetNanoseconds()) << i << " " << texts[i];
+        ASSERT_EQ(read.IsNull(), expected.IsNull()) << i;
+    }
+    EXPECT_EQ(Reports(), Lines{});
+}
+
+// A GUID in a plain form is read from its bytes, any other text through its wide form: each
+// read, named or in order, gives what CGuid::Parse makes of the wide text, and a read that
+// finds no text fails as before, using up its item.
+TEST_F(JsonInputStreamTest, GuidsReadAsParseReadsTheirWideText) {
+    const std::vector<std::string> texts = {
+        "0123abcd-4567-89ef-0123-456789abcdef", "0123ABCD-4567-89EF-0123-456789ABCDEF",
+        "{0123AbCd-4567-89eF-0123-456789aBcDeF}", "00000000-0000-0000-0000-000000000000",
+        "ffffffff-ffff-ffff-ffff-ffffffffffff", "9999aaaa-FFFF-0000-afAF-09afAF09afAF",
+        // the long way's scan rules: a prefix, white space or a sign in a field, an early end
+        "0x23abcd-4567-89ef-0123-456789abcdef", " 123abcd-4567-89ef-0123-456789abcdef",
+        "-0000001-4567-89ef-0123-456789abcdef", "0123abcd-4567-89ef-0123-456789abcdeX",
+        "{0123abcd-4567-89ef-0123-456789abcde", "0123abcd--001-89ef-0123-456789abcdef",
+        // one byte that is no digit, at the edges of every group and next to the hyphens
+        "/123abcd-4567-89ef-0123-456789abcdef", "0123abc:-4567-89ef-0123-456789abcdef",
+        "0123abcd-@567-89ef-0123-456789abcdef", "0123abcd-456G-89ef-0123-456789abcdef",
+        "0123abcd-4567-`9ef-0123-456789abcdef", "0123abcd-4567-89eg-0123-456789abcdef",
+        "0123abcd-4567-89ef-/123-456789abcdef", "0123abcd-4567-89ef-012:-456789abcdef",
+        "0123abcd-4567-89ef-0123-G56789abcdef", "0123abcd-4567-89ef-0123-456789abcde`",
+        "0123abcd_4567-89ef-0123-456789abcdef", "0123abcd-4567-89ef-0123+456789abcdef",
+        "0123abcd-4567 89ef-0123-456789abcdef", "0123abcd-4567-89ef.0123-456789abcdef",
+        // other sizes and brackets
+        "0123abcd-4567-89ef-0123-456789abcde", "0123abcd-4567-89ef-0123-456789abcdef0",
+        "{0123abcd-4567-89ef-0123-456789abcdef", "0123abcd-4567-89ef-0123-456789abcdef}",
+        "(0123abcd-4567-89ef-0123-456789abcdef)", "{0123abcd-4567-89ef-0123-456789abcdef)",
+        "0123abcd-4567-89ef-0123-456789abcdef}}", "{{0123abcd-4567-89ef-0123-456789abcdef}}",
+        "{0123abcd-4567-89ef-0123-456789abcdef} ", "",
+        // bytes from 0x80: 36 bytes of fewer units, 36 units of more bytes, digits' look-alikes
+        "0123abcd-4567-89ef-0123-456789abcd\xC3\xA9",
+        "0123abcd-4567-89ef-0123-456789abcde\xC3\xA9", "0123abcd-4567-89ef-0123-456789abcde\xB0",
+        "\xEF\xBC\x90" "123abcd-4567-89ef-0123-456789abcdef", "0123abcd-4567-89ef-0123-456789abcd\xE6",
+        // escaped: the text read is the unescaped one
+        "\\u0030123abcd-4567-89ef-0123-456789abcdef", "\\\"0123abcd-4567-89ef-0123-456789abcdef\\\""};
+    std::string json = "{\"all\":[";
+    for (size_t i = 0; i < texts.size(); ++i) json += (i == 0 ? "\"" : ",\"") + texts[i] + "\"";
+    json += ",7,null,{}]";
+    for (size_t i = 0; i < texts.size(); ++i)
+        json += ",\"g" + std::to_string(i) + "\":\"" + texts[i] + "\"";
+    Load(json + ",\"number\":7}");
+    const std::vector<uint8_t> kept(16, 0x5A);  // a read must not leave what was there
+    uint32_t version = 0;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    std::vector<BM::CGuid> named(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        named[i].SetBytes(kept);
+        EXPECT_TRUE(stream_.Read(("g" + std::to_string(i)).c_str(), named[i]));
+    }
+    BM::CGuid guid;
+    guid.SetBytes(kept);
+    EXPECT_FALSE(stream_.Read("number", guid));  // found, but a number has no wide text
+    EXPECT_TRUE(guid.IsNull());
+    guid.SetBytes(kept);
+    EXPECT_FALSE(stream_.Read("missing", guid));
+    EXPECT_TRUE(guid.IsNull());
+    guid.SetBytes(kept);
+    EXPECT_FALSE(stream_.Read("", guid));
+    EXPECT_TRUE(guid.IsNull());
+    size_t count = 0;
+    ASSERT_TRUE(stream_.BeginCollection("all", count));
+    ASSERT_EQ(count, texts.size() + 3);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        std::string unescaped = texts[i];
+        for (size_t at = 0; (at = unescaped.find('\\', at)) != std::string::npos; ++at)
+            unescaped.erase(at, 1);
+        if (unescaped.rfind("u0030", 0) == 0) unescaped.replace(0, 5, "0");
+        BM::CGuid expected;
+        expected.Parse(BM::UTF8StringToUTF16String(unescaped));
+        EXPECT_EQ(named[i].GetBytes(), expected.GetBytes());
+        BM::CGuid ordered;
+        ordered.SetBytes(kept);
+        EXPECT_TRUE(stream_.Read(nullptr, ordered));
+        EXPECT_EQ(ordered.GetBytes(), expected.GetBytes());
+    }
+    guid.SetBytes(kept);
+    EXPECT_FALSE(stream_.Read(nullptr, guid));  // 7
+    EXPECT_TRUE(guid.IsNull());
+    guid.SetBytes(kept);
+    EXPECT_TRUE(stream_.Read(nullptr, guid));  // null, whose text is no GUID
+    EXPECT_TRUE(guid.IsNull());
+    EXPECT_FALSE(stream_.Read(nullptr, guid));  // {}
+    EXPECT_FALSE(stream_.Read(nullptr, guid));  // past the end
+    EXPECT_EQ(Reports(),
+              (Lines{Line("CJsonInputStream::Read 3: Can't get [GUID] value for item [number]"),
+                     Line("CJsonInputStream::Read 3: Can't get [GUID] value for item [missing]"),
+                     Line("CJsonInputStream::Read 3: Can't get [GUID] value for item []"),
+                     Line("CJsonInputStream::Read 3: Can't get [GUID] value for item []"),
+                     Line("CJsonInputStream::Read 3: Can't get [GUID] value for item []"),
+                     Line("CJsonInputStream::Read 3: Can't get [GUID] value for item []")}));
 }
 
 TEST_F(JsonInputStreamTest, CollectionsReadItemsInOrderAndRestart) {
