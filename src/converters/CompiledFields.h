@@ -135,7 +135,8 @@ bool Write(CBinaryVectorOutput& stream, const PropertyList& record, bool stopAtF
             return true;
         }
     }
-    return WriteFields(stream, Table, record, stopAtFailedHook);
+    // Where the record could not be written at once, the table loop could not either.
+    return WriteEachField(stream, Table, record, stopAtFailedHook);
 }
 
 }  // namespace CompiledFields

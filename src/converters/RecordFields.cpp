@@ -278,5 +278,10 @@ bool WriteScalarsAtOnce(CBinaryVectorOutput& stream, FieldTable fields,
 bool WriteFields(CBinaryVectorOutput& stream, FieldTable fields, const PropertyList& record,
                  bool stopAtFailedHook) {
     if (WriteScalarsAtOnce(stream, fields, record)) return true;
+    return WriteEachField(stream, fields, record, stopAtFailedHook);
+}
+
+bool WriteEachField(CBinaryVectorOutput& stream, FieldTable fields, const PropertyList& record,
+                    bool stopAtFailedHook) {
     return WriteFieldsTo(&stream, fields, record, stopAtFailedHook);
 }

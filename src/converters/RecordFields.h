@@ -88,3 +88,7 @@ bool WriteFields(CV::IOutputStream* stream, FieldTable fields, const PropertyLis
 // The same on the binary vector, whose writes are then inlined into the loop.
 bool WriteFields(CBinaryVectorOutput& stream, FieldTable fields, const PropertyList& record,
                  bool stopAtFailedHook = false);
+// WriteFields on the binary vector one field at a time, for a caller that has already found
+// that the record cannot be written at once (CompiledFields.h).
+bool WriteEachField(CBinaryVectorOutput& stream, FieldTable fields, const PropertyList& record,
+                    bool stopAtFailedHook);
