@@ -58,7 +58,8 @@ using FieldType = typename Alternative<Table[I].kind>::Type;
 // std::variant::emplace.
 template <const auto& Table, size_t... I>
 // NOLINTNEXTLINE(bugprone-exception-escape)
-[[gnu::always_inline]] inline void ResetEach(PropertyValue* field, std::index_sequence<I...>) noexcept {
+[[gnu::always_inline]] inline void ResetEach(PropertyValue* field,
+                                             std::index_sequence<I...>) noexcept {
     (ResetAs<FieldType<Table, I>>(field[I]), ...);
 }
 
@@ -75,7 +76,8 @@ bool Reset(PropertyList& record) noexcept {
 // Field by field in order, stopping at the first failed read; a field holding another
 // alternative throws there, as in ReadFields.
 template <const auto& Table, size_t... I>
-[[gnu::always_inline]] inline bool ReadEach(CBinaryVectorInput& stream, PropertyValue* field, std::index_sequence<I...>) {
+[[gnu::always_inline]] inline bool ReadEach(CBinaryVectorInput& stream, PropertyValue* field,
+                                            std::index_sequence<I...>) {
     return (stream.Read(Table[I].name, As<FieldType<Table, I>>(field[I])) && ...);
 }
 
