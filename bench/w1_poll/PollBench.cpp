@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include <stratum/StratumControl.h>
+
 #include "common/Check.h"
 #include "common/TextCodec.h"
 #include "w1_poll/Readers.h"
@@ -60,6 +62,8 @@ void CheckSubscription() {
         });
     feed.Unsubscribe(subscription);
     Require(drained, "Portway-subscription: not every payload was read");
+    Require(stratum::AllBuffersReleasedOnce(),
+            "Portway-subscription: a platform buffer was not released exactly once");
     void* standIn = feed.SubscribeStandIn();
     Require(SubscriptionFeed::DrainStandIn(standIn) == payloads.size(),
             "the stand-in did not serve every payload");

@@ -75,6 +75,10 @@ void SubscriptionFeed::Activate() {
     if (g_active == this) return;
     BaseObjectInstance().Create(Output(), stratum::kStratumScenarioDirectory,
                                 reinterpret_cast<uintptr_t>(folder_.c_str()));
+    // As a platform would: no call log, and a released buffer freed at once. The test mode's
+    // log and its kept released buffers grow the heap through a drain, which made the host's
+    // own allocations in the same poll slower (1.5 ms of 8.2 per 2,000 payloads).
+    stratum::SetLean(true);
     g_active = this;
 }
 

@@ -42,7 +42,9 @@ void* CBufferPool::Allocate(size_t bytes) {
     entry.id = nextId_++;
     const size_t words = bytes / sizeof(uint64_t) + 1;
     entry.bytes = words * sizeof(uint64_t);
-    entry.storage = std::make_unique<uint64_t[]>(words);
+    entry.storage = std::make_unique_for_overwrite<uint64_t[]>(words);
+    // What the caller copies in is not filled first; the last word's bytes behind it stay zero.
+    entry.storage[words - 1] = 0;
     void* address = entry.storage.get();
     entries_[address] = std::move(entry);
     ++stats_.handedOut;
@@ -81,10 +83,14 @@ std::string CBufferPool::Release(const void* buffer) {
         ++stats_.doubleReleases;
         return name;
     }
-    entry.released = true;
-    Retire(entry);
     ++stats_.released;
     --stats_.live;
+    if (freeOnRelease_) {
+        entries_.erase(found);
+        return name;
+    }
+    entry.released = true;
+    Retire(entry);
     retired_.push_back(buffer);
     if (retired_.size() > kRetiredKept) {
         const auto oldest = entries_.find(retired_.front());
@@ -100,6 +106,7 @@ void CBufferPool::Clear() {
     entries_.clear();
     retired_.clear();
     nextId_ = 1;
+    freeOnRelease_ = false;
     stats_ = {};
 }
 

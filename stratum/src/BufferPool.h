@@ -25,8 +25,10 @@ public:
     // "<null>"). Never frees what it does not know.
     std::string Release(const void* buffer);
     BufferStats Stats() const { return stats_; }
-    // Frees everything, also buffers still out, and restarts the ids.
+    // Frees everything, also buffers still out, restarts the ids and keeps released buffers again.
     void Clear();
+    // A released buffer is freed at once; one already kept stays kept.
+    void SetFreeOnRelease(bool free) { freeOnRelease_ = free; }
 
 private:
     struct Entry {
@@ -47,6 +49,7 @@ private:
     std::unordered_map<const void*, Entry> entries_;
     std::deque<const void*> retired_;
     size_t nextId_ = 1;
+    bool freeOnRelease_ = false;
     BufferStats stats_;
 };
 

@@ -138,6 +138,12 @@ std::vector<std::string> Operations() {
     return names;
 }
 
+void SetLean(bool lean) {
+    auto lock = Lock();
+    TheState().lean = lean;
+    TheState().buffers.SetFreeOnRelease(lean);
+}
+
 void ClearCalls() {
     auto lock = Lock();
     TheState().calls.clear();

@@ -26,6 +26,7 @@ void State::Clear() {
     nextId = {1, 1, 1, 1};
     unknownUses = 0;
     buffers.Clear();
+    lean = false;
     calls.clear();
     outputs.clear();
     initializations.clear();
@@ -33,7 +34,7 @@ void State::Clear() {
 
 void State::Log(std::string operation, std::vector<std::string> arguments) {
     // A bound for long runs (benchmarks, replays); no test comes near it.
-    if (calls.size() < kMaxLoggedCalls) {
+    if (!lean && calls.size() < kMaxLoggedCalls) {
         calls.push_back({std::move(operation), std::move(arguments)});
     }
 }

@@ -50,6 +50,7 @@ struct State {
     size_t unknownUses = 0;
 
     CBufferPool buffers;
+    bool lean = false;  // SetLean: no call log, released buffers freed at once
     std::vector<Call> calls;
     std::vector<BM::Diag::IDiagXOutput*> outputs;  // every PrepareDiagnostics, in order
     std::vector<std::pair<uint32_t, uintptr_t>> initializations;

@@ -345,6 +345,35 @@ TEST_F(StratumOperations, ReleasedBuffersCannotBeReadAsTheyWere) {
     ReleaseHandler(handler);
 }
 
+// Benchmarks run the stand-in as a platform: nothing logged, a released buffer freed at once
+// (a second release can no longer be told from a foreign pointer), the accounting kept.
+TEST_F(StratumOperations, LeanModeKeepsNoLogAndFreesReleasedBuffers) {
+    stratum::SetUserData({stratum::Bytes(40, 0x01), std::nullopt});
+    stratum::SetLean(true);
+    void* handler = OpenHandler();
+    uint8_t* buffer = nullptr;
+    ASSERT_EQ(GetUserData(handler, nullptr, 0, &buffer), 40u);
+    FreeBuffer(buffer);
+    EXPECT_TRUE(stratum::Calls().empty());
+    EXPECT_TRUE(stratum::AllBuffersReleasedOnce());
+    EXPECT_EQ(stratum::Buffers().released, 1u);
+    FreeBuffer(buffer);  // freed already: only its address is passed back
+    EXPECT_EQ(stratum::Buffers().unknownReleases, 1u);
+    EXPECT_EQ(stratum::Buffers().doubleReleases, 0u);
+    ReleaseHandler(handler);
+
+    stratum::Reset();
+    stratum::SetUserData({stratum::Bytes(4, 0x01), std::nullopt});
+    handler = OpenHandler();
+    ASSERT_EQ(GetUserData(handler, nullptr, 0, &buffer), 4u);
+    FreeBuffer(buffer);
+    FreeBuffer(buffer);
+    EXPECT_EQ(stratum::Buffers().doubleReleases, 1u);
+    EXPECT_EQ(stratum::Operations(), (std::vector<std::string>{"RequestHandler", "GetUserData",
+                                                                "FreeBuffer", "FreeBuffer"}));
+    ReleaseHandler(handler);
+}
+
 struct NullOutput final : BM::Diag::IDiagXOutput {
     bool IsMessageEnabled(uint32_t) override { return true; }
     void OutputMessage(const DiagLocation&, uint32_t, uint32_t, const std::wstring&) override {}

@@ -162,6 +162,13 @@ STRATUM_CONTROL_API void SetPayloadsForAnyTopic(std::vector<PayloadAnswer> queue
 STRATUM_CONTROL_API bool AppendPayload(const std::string& subscription, PayloadAnswer answer);
 STRATUM_CONTROL_API void SetUserData(BufferAnswer answer);
 
+// For benchmarks: behave as a platform does, keeping no call log and freeing a released buffer at
+// once, instead of keeping the last 4,096 released ones (unreadable) to recognise a second
+// release. Both habits of the test mode grow the heap through a long drain, which changes what
+// the caller's own allocations cost. The accounting still counts; a second release of a freed
+// buffer counts as unknown. Reset turns it off.
+STRATUM_CONTROL_API void SetLean(bool lean);
+
 STRATUM_CONTROL_API std::vector<Call> Calls();
 STRATUM_CONTROL_API std::vector<Call> CallsOf(std::string_view operation);
 // Just the operation names, in order.
