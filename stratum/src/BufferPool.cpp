@@ -67,7 +67,7 @@ const wchar_t* CBufferPool::HandOutText(const std::wstring& text) {
     return address;
 }
 
-std::string CBufferPool::Release(const void* buffer) {
+std::string CBufferPool::Release(const void* buffer, bool named) {
     if (buffer == nullptr) {
         ++stats_.nullReleases;
         return "<null>";
@@ -78,7 +78,7 @@ std::string CBufferPool::Release(const void* buffer) {
         return "<unknown>";
     }
     Entry& entry = found->second;
-    std::string name = "buffer#" + std::to_string(entry.id);
+    std::string name = named ? "buffer#" + std::to_string(entry.id) : std::string();
     if (entry.released) {
         ++stats_.doubleReleases;
         return name;

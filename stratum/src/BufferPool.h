@@ -22,8 +22,8 @@ public:
     // A NUL-terminated copy of the UTF-16 units.
     const wchar_t* HandOutText(const std::wstring& text);
     // Counts the release and returns the buffer's name for the log ("buffer#3", "<unknown>",
-    // "<null>"). Never frees what it does not know.
-    std::string Release(const void* buffer);
+    // "<null>"; empty unless `named`). Never frees what it does not know.
+    std::string Release(const void* buffer, bool named = true);
     BufferStats Stats() const { return stats_; }
     // Frees everything, also buffers still out, restarts the ids and keeps released buffers again.
     void Clear();

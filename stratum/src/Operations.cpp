@@ -280,7 +280,10 @@ void DestroySubscription(void* subscription) {
 size_t GetPayloadFromSubscription(void* subscription, uint8_t** accompanying, uint8_t** payload) {
     auto lock = Lock();
     State& state = TheState();
-    state.Log("GetPayloadFromSubscription", {state.NameOf(subscription, HandleKind::Subscription)});
+    if (!state.lean) {  // the poll's hot calls build no log text in lean mode
+        state.Log("GetPayloadFromSubscription",
+                  {state.NameOf(subscription, HandleKind::Subscription)});
+    }
     if (accompanying) {
         *accompanying = nullptr;
     }
@@ -332,7 +335,11 @@ bool ChangeUserPassword(void* handler, const uint8_t* request, size_t count) {
 void FreeBuffer(const void* buffer) {
     auto lock = Lock();
     State& state = TheState();
-    std::string name = state.buffers.Release(buffer);
+    if (state.lean) {
+        state.buffers.Release(buffer, false);
+        return;
+    }
+    std::string name = state.buffers.Release(buffer, true);
     state.Log("FreeBuffer", {std::move(name)});
 }
 
