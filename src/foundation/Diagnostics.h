@@ -35,9 +35,11 @@ void ClearMessageSourcesForTest();
 bool IsMessageEnabled(uint32_t level);
 bool IsTextEnabled(uint32_t level);
 
-void ReportMessage(const DiagLocation& location, uint32_t level, uint32_t id);
-void ReportMessageArgs(const DiagLocation& location, uint32_t level, uint32_t id, ...);
-void ReportText(const DiagLocation& location, uint32_t level, const wchar_t* text);
+// Reports sit on failure paths: marked cold, so that callers keep them out of their hot code.
+[[gnu::cold]] void ReportMessage(const DiagLocation& location, uint32_t level, uint32_t id);
+[[gnu::cold]] void ReportMessageArgs(const DiagLocation& location, uint32_t level, uint32_t id,
+                                     ...);
+[[gnu::cold]] void ReportText(const DiagLocation& location, uint32_t level, const wchar_t* text);
 
 // The module's own formatter for its wide printf dialect: %ls %hs %c %u %d %I64d %I64u %lf and
 // %x, with flags, width, precision and the h, hh, l, ll, I64 sizes.

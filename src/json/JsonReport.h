@@ -12,7 +12,7 @@ namespace JsonReport {
 // %u as uint32_t. A code reported without arguments is delivered as its text stands: a host's
 // text for it may hold a '%' that no argument answers.
 template <typename... Args>
-inline void Report(const char* file, const char* function, unsigned int line, uint32_t code,
+[[gnu::cold]] inline void Report(const char* file, const char* function, unsigned int line, uint32_t code,
                    Args... args) {
     if (!BM::Diag::IsMessageEnabled(BM::Diag::kErrorLevel)) return;
     if constexpr (sizeof...(Args) == 0) {
