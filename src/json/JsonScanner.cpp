@@ -74,8 +74,8 @@ CJsonNameStore& CJsonScanner::NewNames() {
 }
 
 CJsonArena& CJsonScanner::OwnArena() {
-    if (ownArena_ == nullptr) ownArena_ = std::make_unique<CJsonArena>();
-    return *ownArena_;
+    // Always there, so that Arena() needs no test.
+    return ownArena_;
 }
 
 std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length) {
@@ -110,7 +110,7 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     struct ReadingScope {
         CJsonScanner& scanner;
         ~ReadingScope() {
-            scanner.arena_ = nullptr;
+            scanner.arena_ = &scanner.OwnArena();
             constexpr size_t kKeptBytes = size_t{1} << 20;
             if (scanner.members_.capacity() * sizeof(CJsonObject::Member) > kKeptBytes)
                 std::vector<CJsonObject::Member>().swap(scanner.members_);

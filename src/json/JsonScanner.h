@@ -157,7 +157,7 @@ public:
     }
 
     // Where the values of the document being read are placed.
-    CJsonArena& Arena() { return arena_ != nullptr ? *arena_ : OwnArena(); }
+    CJsonArena& Arena() { return *arena_; }
 
     // Containers collect their children here while they read, then take them into the arena;
     // Mark is where a container's own entries start.
@@ -217,8 +217,8 @@ private:
     const char* position_ = nullptr;        // next byte to examine; position_ <= end_
     const char* end_ = nullptr;             // one past the last byte of the text
     uint32_t depth_ = 0;                    // objects and arrays open around the position
-    CJsonArena* arena_ = nullptr;           // the document's, during Scan
-    std::unique_ptr<CJsonArena> ownArena_;  // for values read outside Scan
+    CJsonArena ownArena_;                   // for values read outside Scan
+    CJsonArena* arena_ = &ownArena_;        // the document's during Scan, else ownArena_
     std::vector<CJsonObject::Member> members_;
     std::vector<CJsonValue*> items_;
     std::shared_ptr<CJsonNameStore> names_;  // shared with the documents read
