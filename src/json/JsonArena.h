@@ -41,6 +41,15 @@ public:
         if (used != 0) std::memmove(limit_, block, used);
         return limit_;
     }
+    // The free bytes of the chunk being filled, from the front (none without a chunk): a text
+    // of unknown size may be written there and then kept with TakeFront.
+    char* FrontRoom(size_t& room) {
+        room = static_cast<size_t>(limit_ - cursor_);
+        return cursor_;
+    }
+    // Keeps the first size bytes of the front room, which has at least RoundUp(size).
+    void TakeFront(size_t size) { cursor_ += RoundUp(size); }
+
     // Forgets everything allocated. The ordinary chunks are kept as spares, which serve the
     // next document before any new chunk is made; ReleaseSpares frees those it did not need.
     void Reset();

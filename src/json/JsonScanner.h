@@ -148,6 +148,34 @@ public:
         return p;
     }
 
+    // A string with escapes is unescaped into a block of its bound (see ReadEscapedText) and
+    // this many bytes more: room for its NUL and for a last run of sixteen stored whole.
+    static constexpr size_t kRunRoom = 16;
+    // The plain bytes from p up to the first quotation mark or backslash in [p, end), or up to
+    // end, appended at out, which advances; returns where the run stops. Sixteen bytes are
+    // stored at a time, so out needs room for fifteen more than the run.
+    static const char* CopyPlainRun(const char* p, const char* end, char*& out) {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (end - p >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+            const int hits = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+            if (hits != 0) {
+                const auto plain = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+                out += plain;
+                return p + plain;
+            }
+            p += 16;
+            out += 16;
+        }
+#endif
+        while (p < end && *p != '"' && *p != '\\') *out++ = *p++;
+        return p;
+    }
+
     // The C locale's whitespace set: space and 9 to 13.
     static bool IsSpace(char byte) {
         const auto value = static_cast<unsigned char>(byte);
@@ -208,7 +236,8 @@ private:
     // Decodes the escape at the position (a backslash) into out, which advances.
     bool Unescape(char*& out);
     // The rest of a string with escapes: [start, stop) is plain, stop is the first backslash.
-    // Writes the unescaped bytes to block, which holds the bound of ReadText, and a NUL.
+    // Writes the unescaped bytes to block, which holds the bound of ReadText and kRunRoom
+    // bytes more, and a NUL.
     bool UnescapeString(const char* start, const char* stop, char* block, size_t& size);
     CJsonArena& OwnArena();
     CJsonNameStore& Names() { return names_ != nullptr ? *names_ : NewNames(); }
