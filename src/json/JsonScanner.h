@@ -240,7 +240,7 @@ private:
     // bytes more, and a NUL.
     bool UnescapeString(const char* start, const char* stop, char* block, size_t& size);
     CJsonArena& OwnArena();
-    CJsonNameStore& Names() { return names_ != nullptr ? *names_ : NewNames(); }
+    CJsonNameStore& Names() { return *names_; }
     CJsonNameStore& NewNames();
 
     const char* position_ = nullptr;        // next byte to examine; position_ <= end_
@@ -250,7 +250,8 @@ private:
     CJsonArena* arena_ = &ownArena_;        // the document's during Scan, else ownArena_
     std::vector<CJsonObject::Member> members_;
     std::vector<CJsonValue*> items_;
-    std::shared_ptr<CJsonNameStore> names_;  // shared with the documents read
+    // Shared with the documents read; never null, so that Names() costs no test.
+    std::shared_ptr<CJsonNameStore> names_ = std::make_shared<CJsonNameStore>();
     std::string unescaped_;  // a name with escapes, while it is looked up
 };
 
