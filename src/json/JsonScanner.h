@@ -211,9 +211,10 @@ public:
 
 private:
     // The name's bytes closed by a quotation mark at start, which are then that name read the
-    // long way: it has no quotation mark or backslash that could end or escape it earlier.
+    // long way: a guess is plain, with no quotation mark or backslash that could end or escape
+    // it earlier.
     static bool Spells(const CJsonObject::Name* name, const char* start, const char* end) {
-        return name != nullptr && name->plain && static_cast<size_t>(end - start) > name->size &&
+        return name != nullptr && static_cast<size_t>(end - start) > name->size &&
                start[name->size] == '"' &&
                CJsonNameStore::SameBytes(start, name->Bytes(), name->size);
     }
