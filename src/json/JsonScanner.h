@@ -312,6 +312,6 @@ inline CJsonValue* const* CJsonScanner::TakeItems(size_t mark, size_t& count) {
     } else {
         std::memcpy(static_cast<void*>(items), from, count * sizeof(void*));
     }
-    items_.resize(mark);
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(mark), items_.end());
     return items;
 }
