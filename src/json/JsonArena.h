@@ -62,7 +62,8 @@ private:
     };
 
     static constexpr size_t kAlign = 8;
-    // Below the largest size_t rounded down to a word: callers check size first.
+    // size up to the next whole word; callers first check that size fits a chunk, so that
+    // this cannot wrap around.
     static constexpr size_t RoundUp(size_t size) { return (size + (kAlign - 1)) & ~(kAlign - 1); }
     static constexpr size_t kFirstChunk = size_t{8} * 1024;
     static constexpr size_t kLargestChunk = size_t{64} * 1024;
