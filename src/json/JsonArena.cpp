@@ -45,12 +45,14 @@ void* CJsonArena::AllocateSlow(size_t size, bool text) {
         }
         return Payload(chunk);
     }
+    // Values take whole words (see Allocate), texts their bytes.
+    const size_t taken = text ? size : RoundUp(size);
     Chunk* chunk = nullptr;
-    if (spares_ != nullptr && spares_->size >= size) {
+    if (spares_ != nullptr && spares_->size >= taken) {
         chunk = spares_;
         spares_ = chunk->next;
     } else {
-        chunk = NewChunk(size > nextChunk_ ? size : nextChunk_);
+        chunk = NewChunk(taken > nextChunk_ ? taken : nextChunk_);
         if (nextChunk_ < kLargestChunk) nextChunk_ *= 2;
     }
     chunk->next = chunks_;
@@ -61,7 +63,7 @@ void* CJsonArena::AllocateSlow(size_t size, bool text) {
         limit_ -= size;
         return limit_;
     }
-    cursor_ += size;
+    cursor_ += taken;
     return Payload(chunk);
 }
 

@@ -13,21 +13,21 @@ public:
     CJsonArena& operator=(const CJsonArena&) = delete;
     ~CJsonArena();
 
-    // size bytes aligned for any value of the tree, taken from the front of the chunk.
+    // size (above zero) bytes aligned for any value of the tree, taken from the front of the
+    // chunk. The front is taken in whole words, so the cursor stays aligned and needs no
+    // rounding here: for a value of constant size this is one comparison.
     void* Allocate(size_t size) {
-        const auto at = (reinterpret_cast<uintptr_t>(cursor_) + (kAlign - 1)) & ~(kAlign - 1);
-        if (cursor_ == nullptr || size > static_cast<size_t>(limit_ - cursor_) ||
-            at - reinterpret_cast<uintptr_t>(cursor_) >
-                static_cast<size_t>(limit_ - cursor_) - size)
-            return AllocateSlow(size, false);
-        cursor_ = reinterpret_cast<char*>(at) + size;
-        return reinterpret_cast<char*>(at);
+        const auto room = static_cast<size_t>(limit_ - cursor_);  // 0 without a chunk
+        if (size > room || RoundUp(size) > room) return AllocateSlow(size, false);
+        char* const at = cursor_;
+        cursor_ += RoundUp(size);
+        return at;
     }
 
-    // size bytes of text, unaligned, taken from the back of the chunk: texts pack tightly
-    // there and leave the values in front no gaps to align.
+    // size (above zero) bytes of text, unaligned, taken from the back of the chunk: texts pack
+    // tightly there and leave the values in front no gaps to align.
     char* AllocateText(size_t size) {
-        if (cursor_ == nullptr || size > static_cast<size_t>(limit_ - cursor_))
+        if (size > static_cast<size_t>(limit_ - cursor_))
             return static_cast<char*>(AllocateSlow(size, true));
         limit_ -= size;
         return limit_;
@@ -41,6 +41,15 @@ public:
         if (used != 0) std::memmove(limit_, block, used);
         return limit_;
     }
+    // The free bytes of the chunk being filled, from the front (none without a chunk): a text
+    // of unknown size may be written there and then kept with TakeFront.
+    char* FrontRoom(size_t& room) {
+        room = static_cast<size_t>(limit_ - cursor_);
+        return cursor_;
+    }
+    // Keeps the first size bytes of the front room, which has at least RoundUp(size).
+    void TakeFront(size_t size) { cursor_ += RoundUp(size); }
+
     // Forgets everything allocated. The ordinary chunks are kept as spares, which serve the
     // next document before any new chunk is made; ReleaseSpares frees those it did not need.
     void Reset();
@@ -53,6 +62,9 @@ private:
     };
 
     static constexpr size_t kAlign = 8;
+    // size up to the next whole word; callers first check that size fits a chunk, so that
+    // this cannot wrap around.
+    static constexpr size_t RoundUp(size_t size) { return (size + (kAlign - 1)) & ~(kAlign - 1); }
     static constexpr size_t kFirstChunk = size_t{8} * 1024;
     static constexpr size_t kLargestChunk = size_t{64} * 1024;
 

@@ -28,12 +28,13 @@ public:
     const Name* Intern(const char* bytes, size_t size, bool plain);
 
     // Two likely names, the latest seen first: checked before any lookup, they are right
-    // nearly always in arrays of objects of one or two shapes.
+    // nearly always in arrays of objects of one or two shapes. Only plain names are guessed,
+    // which are those that a text spells as they are.
     struct Guesses {
         const Name* latest = nullptr;
         const Name* other = nullptr;
         void Saw(const Name* name) {
-            if (name == latest) return;
+            if (name == latest || !name->plain) return;
             other = latest;
             latest = name;
         }

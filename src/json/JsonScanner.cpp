@@ -74,8 +74,8 @@ CJsonNameStore& CJsonScanner::NewNames() {
 }
 
 CJsonArena& CJsonScanner::OwnArena() {
-    if (ownArena_ == nullptr) ownArena_ = std::make_unique<CJsonArena>();
-    return *ownArena_;
+    // Always there, so that Arena() needs no test.
+    return ownArena_;
 }
 
 std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length) {
@@ -110,7 +110,7 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     struct ReadingScope {
         CJsonScanner& scanner;
         ~ReadingScope() {
-            scanner.arena_ = nullptr;
+            scanner.arena_ = &scanner.OwnArena();
             constexpr size_t kKeptBytes = size_t{1} << 20;
             if (scanner.members_.capacity() * sizeof(CJsonObject::Member) > kKeptBytes)
                 std::vector<CJsonObject::Member>().swap(scanner.members_);
@@ -161,9 +161,9 @@ bool CJsonScanner::ReadEscapedText(const char* start, const char* stop, char*& t
                                    size_t& size) {
     // Unescaping never makes a string longer than its text up to the closing quote.
     const auto bound = static_cast<size_t>(FindClosingQuote(stop, end_) - start);
-    char* const block = Arena().AllocateText(bound + 1);
+    char* const block = Arena().AllocateText(bound + kRunRoom);
     if (!UnescapeString(start, stop, block, size)) return false;
-    text = Arena().ShrinkText(block, bound + 1, size + 1);
+    text = Arena().ShrinkText(block, bound + kRunRoom, size + 1);
     return true;
 }
 
@@ -184,9 +184,9 @@ bool CJsonScanner::UnescapeString(const char* start, const char* stop, char* blo
         } else if (!Unescape(out)) {
             return false;
         }
-        const char* run = FindQuoteOrBackslash(position_, end_);
-        std::memcpy(out, position_, static_cast<size_t>(run - position_));
-        out += run - position_;
+        // The plain run behind the escape, copied while it is looked for: the block has room
+        // for its last sixteen bytes stored whole.
+        const char* run = CopyPlainRun(position_, end_, out);
         position_ = run;
         if (run == end_) break;
         if (*run == '"') {
@@ -226,7 +226,7 @@ bool CJsonScanner::ReadNameSlow(const CJsonObject::Name*& name,
         return true;
     }
     const auto bound = static_cast<size_t>(FindClosingQuote(stop, end_) - start);
-    unescaped_.resize(bound + 1);
+    unescaped_.resize(bound + kRunRoom);
     size_t size = 0;
     if (!UnescapeString(start, stop, unescaped_.data(), size)) return false;
     name = Names().Intern(unescaped_.data(), size,
@@ -354,6 +354,19 @@ bool CJsonScanner::ReadEscapedText(const char* start, const char* stop,
                                    CJsonCompactText<true>& kept, uint32_t& sizeWord) {
     char* text = nullptr;
     size_t size = 0;
+    // When the chunk's free room holds what the string may need, it is unescaped there, with
+    // no move after; its closing quote is looked for first only when the rest of the text is
+    // larger than the room. A short one goes inline and leaves the room free.
+    size_t room = 0;
+    char* const front = Arena().FrontRoom(room);
+    if (room >= kRunRoom &&
+        (room - kRunRoom >= static_cast<size_t>(end_ - start) ||
+         room - kRunRoom >= static_cast<size_t>(FindClosingQuote(stop, end_) - start))) {
+        if (!UnescapeString(start, stop, front, size)) return false;
+        if (size > CJsonCompactText<true>::kLongestInline) Arena().TakeFront(size + 1);
+        sizeWord = kept.Adopt(Arena(), front, size);
+        return true;
+    }
     if (!ReadEscapedText(start, stop, text, size)) return false;
     sizeWord = kept.Adopt(Arena(), text, size);
     return true;

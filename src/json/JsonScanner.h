@@ -148,6 +148,34 @@ public:
         return p;
     }
 
+    // A string with escapes is unescaped into a block of its bound (see ReadEscapedText) and
+    // this many bytes more: room for its NUL and for a last run of sixteen stored whole.
+    static constexpr size_t kRunRoom = 16;
+    // The plain bytes from p up to the first quotation mark or backslash in [p, end), or up to
+    // end, appended at out, which advances; returns where the run stops. Sixteen bytes are
+    // stored at a time, so out needs room for fifteen more than the run.
+    static const char* CopyPlainRun(const char* p, const char* end, char*& out) {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (end - p >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+            const int hits = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+            if (hits != 0) {
+                const auto plain = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+                out += plain;
+                return p + plain;
+            }
+            p += 16;
+            out += 16;
+        }
+#endif
+        while (p < end && *p != '"' && *p != '\\') *out++ = *p++;
+        return p;
+    }
+
     // The C locale's whitespace set: space and 9 to 13.
     static bool IsSpace(char byte) {
         const auto value = static_cast<unsigned char>(byte);
@@ -157,7 +185,7 @@ public:
     }
 
     // Where the values of the document being read are placed.
-    CJsonArena& Arena() { return arena_ != nullptr ? *arena_ : OwnArena(); }
+    CJsonArena& Arena() { return *arena_; }
 
     // Containers collect their children here while they read, then take them into the arena;
     // Mark is where a container's own entries start.
@@ -183,9 +211,10 @@ public:
 
 private:
     // The name's bytes closed by a quotation mark at start, which are then that name read the
-    // long way: it has no quotation mark or backslash that could end or escape it earlier.
+    // long way: a guess is plain, with no quotation mark or backslash that could end or escape
+    // it earlier.
     static bool Spells(const CJsonObject::Name* name, const char* start, const char* end) {
-        return name != nullptr && name->plain && static_cast<size_t>(end - start) > name->size &&
+        return name != nullptr && static_cast<size_t>(end - start) > name->size &&
                start[name->size] == '"' &&
                CJsonNameStore::SameBytes(start, name->Bytes(), name->size);
     }
@@ -208,20 +237,22 @@ private:
     // Decodes the escape at the position (a backslash) into out, which advances.
     bool Unescape(char*& out);
     // The rest of a string with escapes: [start, stop) is plain, stop is the first backslash.
-    // Writes the unescaped bytes to block, which holds the bound of ReadText, and a NUL.
+    // Writes the unescaped bytes to block, which holds the bound of ReadText and kRunRoom
+    // bytes more, and a NUL.
     bool UnescapeString(const char* start, const char* stop, char* block, size_t& size);
     CJsonArena& OwnArena();
-    CJsonNameStore& Names() { return names_ != nullptr ? *names_ : NewNames(); }
+    CJsonNameStore& Names() { return *names_; }
     CJsonNameStore& NewNames();
 
     const char* position_ = nullptr;        // next byte to examine; position_ <= end_
     const char* end_ = nullptr;             // one past the last byte of the text
     uint32_t depth_ = 0;                    // objects and arrays open around the position
-    CJsonArena* arena_ = nullptr;           // the document's, during Scan
-    std::unique_ptr<CJsonArena> ownArena_;  // for values read outside Scan
+    CJsonArena ownArena_;                   // for values read outside Scan
+    CJsonArena* arena_ = &ownArena_;        // the document's during Scan, else ownArena_
     std::vector<CJsonObject::Member> members_;
     std::vector<CJsonValue*> items_;
-    std::shared_ptr<CJsonNameStore> names_;  // shared with the documents read
+    // Shared with the documents read; never null, so that Names() costs no test.
+    std::shared_ptr<CJsonNameStore> names_ = std::make_shared<CJsonNameStore>();
     std::string unescaped_;  // a name with escapes, while it is looked up
 };
 
@@ -281,6 +312,6 @@ inline CJsonValue* const* CJsonScanner::TakeItems(size_t mark, size_t& count) {
     } else {
         std::memcpy(static_cast<void*>(items), from, count * sizeof(void*));
     }
-    items_.resize(mark);
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(mark), items_.end());
     return items;
 }

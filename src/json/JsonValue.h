@@ -213,8 +213,10 @@ public:
 
 private:
     bool ReadVersion(CJsonScanner& scanner);
-    CJsonValue* Lookup(const char* name, size_t size) const;
-    const CJsonValue* FindNamed(const char* name) const;  // null or empty name finds nothing
+    // Both inline in the named reads (JsonObject.cpp): one call less on the busiest path.
+    [[gnu::always_inline]] inline CJsonValue* Lookup(const char* name, size_t size) const;
+    // A null or empty name finds nothing.
+    [[gnu::always_inline]] inline const CJsonValue* FindNamed(const char* name) const;
     template <typename T>
     bool GetNamed(const char* name, T& value);
 

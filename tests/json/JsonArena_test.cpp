@@ -77,4 +77,21 @@ TEST(JsonArena, ShrinkTextKeepsTheBytesAndGivesBackOnlyTheLastBlock) {
     EXPECT_EQ(arena.AllocateText(8), last);
 }
 
+TEST(JsonArena, AnOddValueAboveTheFirstChunkLeavesRoomForWhatFollows) {
+    // Above the first chunk's 8 KiB and below a block of its own: the chunk is made for it.
+    for (const size_t size : {size_t{9001}, size_t{16383}}) {
+        SCOPED_TRACE(size);
+        CJsonArena arena;
+        const Block big{static_cast<char*>(arena.Allocate(size)), size, 'b'};
+        Fill(big);
+        const Block value{static_cast<char*>(arena.Allocate(8)), 8, 'v'};
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(value.data) % 8, 0u);
+        Fill(value);
+        const Block text{arena.AllocateText(3), 3, 't'};
+        Fill(text);
+        EXPECT_TRUE(Intact(big));
+        EXPECT_TRUE(Intact(value));
+    }
+}
+
 }  // namespace

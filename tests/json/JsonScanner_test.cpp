@@ -273,6 +273,47 @@ TEST_F(JsonScannerTest, StringsHoldTheirUnescapedBytes) {
     EXPECT_EQ(Reports(), Lines{});
 }
 
+TEST_F(JsonScannerTest, EscapedStringsKeepTheirBytesAtEveryFillOfTheArena) {
+    // A document of many chunks: escaped strings of many lengths meet the chunks at every fill
+    // level, some larger than the room left, than a chunk, or than the rest of a small one.
+    const size_t lengths[] = {1, 6, 7, 8, 15, 16, 17, 40, 300, 5000, 20000, 70000};
+    std::string text = "{\"a\":[";
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < 300; ++i) {
+        const size_t length = lengths[i % std::size(lengths)];
+        std::string bytes;
+        text += i == 0 ? "\"" : ",\"";
+        for (size_t k = 0; k < length; ++k) {
+            if (k == 0 || (k + i) % 13 == 0) {
+                text += "\\/";
+                bytes += '/';
+            } else if ((k * 7 + i) % 29 == 0) {
+                text += "\\u00e9";
+                bytes += "\xC3\xA9";
+            } else {
+                text += static_cast<char>('a' + (k + i) % 26);
+                bytes += text.back();
+            }
+        }
+        text += '"';
+        expected.push_back(bytes);
+    }
+    text += "]}";
+    CJsonScanner scanner;
+    const auto root = scanner.Scan(text.data(), text.size());
+    ASSERT_NE(root, nullptr);
+    auto* array = dynamic_cast<CJsonArray*>(root->FindItem("a"));
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->GetItemCount(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto* value = dynamic_cast<const CJsonString*>(array->FindItem(nullptr));
+        ASSERT_NE(value, nullptr) << i;
+        EXPECT_EQ(value->Text(), expected[i]) << i;
+        EXPECT_EQ(value->CText()[expected[i].size()], '\0') << i;
+    }
+    EXPECT_EQ(Reports(), Lines{});
+}
+
 TEST_F(JsonScannerTest, ClosingQuoteMayBeTheLastByteOfAName) {
     // GetString itself accepts it; the object then needs its colon.
     const auto root = Scan(R"({"a")");
