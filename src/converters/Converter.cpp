@@ -124,16 +124,6 @@ void CConverter::ReleaseHeld() noexcept {
     }
 }
 
-void CConverter::Rejoin(const CConverter& parent, bool keepFields) noexcept {
-    if (pool_ != parent.pool_) pool_ = parent.pool_;  // the pool it was kept by, as a rule
-    if (output_ != parent.output_) output_ = parent.output_;
-    if (input_ != parent.input_) input_ = parent.input_;
-    ownInput_ = parent.ownInput_;
-    binaryInput_ = parent.binaryInput_;
-    binaryOutput_ = parent.binaryOutput_;
-    if (!keepFields) record_.clear();
-}
-
 std::shared_ptr<CV::IInputStream> CConverter::GetInputStream() {
     return input_;
 }
