@@ -18,6 +18,11 @@ class CRuntimeInfoPayloadConverter : public CPayloadFieldConverter<CRuntimeInfoP
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Its table's own loops.
+    static void InitFields(PropertyList& record);
+    // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+    static bool ResetFields(PropertyList& record) noexcept;
+    static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
 
     // Index 3: a variable permission converter, index 4: an archive converter; else empty.
     std::unique_ptr<CV::IConverter> CreateSubConverter(uint32_t index) override;
@@ -34,6 +39,11 @@ class CVariablePermissionConverter : public CPayloadFieldConverter<CVariablePerm
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Its table's own loops.
+    static void InitFields(PropertyList& record);
+    // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+    static bool ResetFields(PropertyList& record) noexcept;
+    static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
 };
 
 // Fields: "Name", "Identifier" (wide), "Variables" (hook), "BaseArchiveIdentifier" (wide).
@@ -42,6 +52,11 @@ class CArchiveConverter : public CPayloadFieldConverter<CArchiveConverter> {
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Its table's own loops.
+    static void InitFields(PropertyList& record);
+    // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+    static bool ResetFields(PropertyList& record) noexcept;
+    static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
 
     // Index 2: an archive variable converter; else empty.
     std::unique_ptr<CV::IConverter> CreateSubConverter(uint32_t index) override;
@@ -56,6 +71,11 @@ class CArchiveVariableConverter : public CPayloadFieldConverter<CArchiveVariable
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Its table's own loops.
+    static void InitFields(PropertyList& record);
+    // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+    static bool ResetFields(PropertyList& record) noexcept;
+    static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
 };
 
 }  // namespace CommonArchive
