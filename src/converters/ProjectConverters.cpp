@@ -45,6 +45,10 @@ FieldTable CRuntimeInfoPayloadConverter::Fields() {
     return kRuntimeInfoFields;
 }
 
+std::unique_ptr<CConverter> CRuntimeInfoPayloadConverter::Make(uint32_t format, bool input) {
+    return std::make_unique<CRuntimeInfoPayloadConverter>(format, input);
+}
+
 void CRuntimeInfoPayloadConverter::InitFields(PropertyList& record) {
     CompiledFields::Init<kRuntimeInfoFields>(record);
 }
@@ -90,6 +94,10 @@ FieldTable CVariablePermissionConverter::Fields() {
     return kVariablePermissionFields;
 }
 
+std::unique_ptr<CConverter> CVariablePermissionConverter::Make(uint32_t format, bool input) {
+    return std::make_unique<CVariablePermissionConverter>(format, input);
+}
+
 void CVariablePermissionConverter::InitFields(PropertyList& record) {
     CompiledFields::Init<kVariablePermissionFields>(record);
 }
@@ -105,6 +113,10 @@ bool CVariablePermissionConverter::ReadStream(CV::IInputStream* stream, Property
 
 FieldTable CArchiveConverter::Fields() {
     return kArchiveFields;
+}
+
+std::unique_ptr<CConverter> CArchiveConverter::Make(uint32_t format, bool input) {
+    return std::make_unique<CArchiveConverter>(format, input);
 }
 
 void CArchiveConverter::InitFields(PropertyList& record) {
@@ -131,6 +143,10 @@ namespace CommonArchive {
 
 FieldTable CArchiveVariableConverter::Fields() {
     return kArchiveVariableFields;
+}
+
+std::unique_ptr<CConverter> CArchiveVariableConverter::Make(uint32_t format, bool input) {
+    return std::make_unique<CArchiveVariableConverter>(format, input);
 }
 
 void CArchiveVariableConverter::InitFields(PropertyList& record) {

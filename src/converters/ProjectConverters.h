@@ -18,6 +18,9 @@ class CRuntimeInfoPayloadConverter : public CPayloadFieldConverter<CRuntimeInfoP
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Made here only, next to its table, so that its functions are the ones with the loops
+    // below inlined.
+    static std::unique_ptr<CConverter> Make(uint32_t format, bool input);
     // Its table's own loops.
     static void InitFields(PropertyList& record);
     // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
@@ -39,6 +42,9 @@ class CVariablePermissionConverter : public CPayloadFieldConverter<CVariablePerm
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Made here only, next to its table, so that its functions are the ones with the loops
+    // below inlined.
+    static std::unique_ptr<CConverter> Make(uint32_t format, bool input);
     // Its table's own loops.
     static void InitFields(PropertyList& record);
     // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
@@ -52,6 +58,9 @@ class CArchiveConverter : public CPayloadFieldConverter<CArchiveConverter> {
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Made here only, next to its table, so that its functions are the ones with the loops
+    // below inlined.
+    static std::unique_ptr<CConverter> Make(uint32_t format, bool input);
     // Its table's own loops.
     static void InitFields(PropertyList& record);
     // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
@@ -71,6 +80,9 @@ class CArchiveVariableConverter : public CPayloadFieldConverter<CArchiveVariable
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Made here only, next to its table, so that its functions are the ones with the loops
+    // below inlined.
+    static std::unique_ptr<CConverter> Make(uint32_t format, bool input);
     // Its table's own loops.
     static void InitFields(PropertyList& record);
     // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
