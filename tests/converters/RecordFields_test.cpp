@@ -372,11 +372,15 @@ TEST(RecordFieldsTest, CompiledStreamReadFailsWhereTheTableLoopFails) {
                 if (kind == Hook::Empty) return nullptr;
                 return [&outcome, &record, name, kind] {
                     outcome.calls.emplace_back(name);
+                    const bool result = kind != Hook::Fails;
                     if (kind == Hook::Shrinks) {
-                        record.resize(2);  // in other storage, so that a read past it is seen
-                        record.shrink_to_fit();
+                        // Into other storage, so that a read past it is seen; that copies this
+                        // hook and frees it, captures included, so none is used after.
+                        PropertyList& fields = record;
+                        fields.resize(2);
+                        fields.shrink_to_fit();
                     }
-                    return kind != Hook::Fails;
+                    return result;
                 };
             };
             record[1] = hook("first", c.first);
