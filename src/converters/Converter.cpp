@@ -73,21 +73,6 @@ CConverter::~CConverter() {
     if (pool_ && !FamilyLivesOn()) pool_->ReleaseKept();
 }
 
-void CConverter::operator delete(CConverter* converter, std::destroying_delete_t) {
-    // The family is used by one thread at a time, so another member alive means that the pool
-    // outlives this converter.
-    if (converter->poolClass_ != nullptr && converter->FamilyLivesOn() && converter->Retire()) {
-        return;
-    }
-    Dismiss(converter);
-}
-
-void CConverter::Dismiss(CConverter* converter) noexcept {
-    void* block = dynamic_cast<void*>(converter);
-    converter->~CConverter();
-    ::operator delete(block);
-}
-
 namespace {
 
 // A kept text longer than this is freed, so that one large field does not stay held.
@@ -102,7 +87,7 @@ void DropLong(Text& text) noexcept {
 
 }  // namespace
 
-bool CConverter::Retire() noexcept {
+[[gnu::always_inline]] inline bool CConverter::Retire() noexcept {
     if (!pool_->HasRoom()) return false;
     if (record_.capacity() > kMostKeptFields) PropertyList().swap(record_);
     // Resetting the fields releases hooks and long texts too.
@@ -110,6 +95,21 @@ bool CConverter::Retire() noexcept {
     if (!keptReset_) ReleaseHeld();
     pool_->Keep(this, poolClass_);  // which it still shares: no share to make on the way out
     return true;
+}
+
+void CConverter::operator delete(CConverter* converter, std::destroying_delete_t) {
+    // The family is used by one thread at a time, so another member alive means that the pool
+    // outlives this converter.
+    if (converter->poolClass_ != nullptr && converter->FamilyLivesOn() && converter->Retire()) {
+        return;
+    }
+    Dismiss(converter);
+}
+
+void CConverter::Dismiss(CConverter* converter) noexcept {
+    void* block = dynamic_cast<void*>(converter);
+    converter->~CConverter();
+    ::operator delete(block);
 }
 
 void CConverter::ReleaseHeld() noexcept {
