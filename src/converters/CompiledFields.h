@@ -1,9 +1,9 @@
 // The field loops compiled for one field table: each field's alternative (and on the binary
 // vector its stream call) is fixed at compile time, so an element costs no switch per field. A
-// converter opts in by naming its table (a constexpr array) in ResetFields, ReadBinary and
-// WriteBinary (see FieldConverter.h); the records, the bytes and the failure points are those
-// of ResetRecord, ReadFields and WriteFields, to which the reads and writes of any record but
-// one of plain scalars go.
+// converter opts in by naming its table (a constexpr array) in InitFields, ResetFields,
+// ReadBinary, ReadStream and WriteBinary (see FieldConverter.h); the records, the bytes and the
+// failure points are those of InitRecord, ResetRecord, ReadFields and WriteFields, to which the
+// binary reads and writes of any record but one of plain scalars go.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +71,52 @@ bool Reset(PropertyList& record) noexcept {
     if (record.size() != kCount) return false;
     ResetEach<Table>(record.data(), std::make_index_sequence<kCount>());
     return true;
+}
+
+// InitRecord: a record of the table's size is reset in place and an empty one gets the fields
+// appended (one allocation of exactly the table's size when it has less room); any other takes
+// the table loop.
+template <const auto& Table, size_t... I>
+[[gnu::always_inline]] inline void AppendEach(PropertyList& record, std::index_sequence<I...>) {
+    (record.emplace_back(std::in_place_type<FieldType<Table, I>>), ...);
+}
+
+template <const auto& Table>
+void Init(PropertyList& record) {
+    constexpr size_t kCount = std::size(Table);
+    if (record.size() == kCount) {
+        ResetEach<Table>(record.data(), std::make_index_sequence<kCount>());
+    } else if (record.empty()) {
+        record.reserve(kCount);
+        AppendEach<Table>(record, std::make_index_sequence<kCount>());
+    } else {
+        InitRecord(record, Table);
+    }
+}
+
+// ReadFields through the stream interface (the JSON streams): field I fails when the record
+// has no field I (a hook may have shrunk it), an empty hook or a missing stream fails, a field
+// holding another alternative throws.
+template <const auto& Table, size_t I>
+[[gnu::always_inline]] inline bool ReadField(CV::IInputStream* stream, PropertyList& record) {
+    if (I >= record.size()) return false;
+    if constexpr (Table[I].kind == FieldKind::Hook) {
+        const auto& hook = As<FieldType<Table, I>>(record[I]);
+        return hook ? hook() : false;
+    } else {
+        return stream != nullptr && stream->Read(Table[I].name, As<FieldType<Table, I>>(record[I]));
+    }
+}
+
+template <const auto& Table, size_t... I>
+[[gnu::always_inline]] inline bool ReadEach(CV::IInputStream* stream, PropertyList& record,
+                                            std::index_sequence<I...>) {
+    return (ReadField<Table, I>(stream, record) && ...);
+}
+
+template <const auto& Table>
+bool Read(CV::IInputStream* stream, PropertyList& record) {
+    return ReadEach<Table>(stream, record, std::make_index_sequence<std::size(Table)>());
 }
 
 // Field by field in order, stopping at the first failed read; a field holding another

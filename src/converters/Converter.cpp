@@ -73,6 +73,30 @@ CConverter::~CConverter() {
     if (pool_ && !FamilyLivesOn()) pool_->ReleaseKept();
 }
 
+namespace {
+
+// A kept text longer than this is freed, so that one large field does not stay held.
+constexpr size_t kLongestKeptText = 256;
+// A record a host grew beyond this many fields is freed as a whole, for the same reason.
+constexpr size_t kMostKeptFields = 64;
+
+template <typename Text>
+void DropLong(Text& text) noexcept {
+    if (text.capacity() > kLongestKeptText) text = Text();
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline bool CConverter::Retire() noexcept {
+    if (!pool_->HasRoom()) return false;
+    if (record_.capacity() > kMostKeptFields) PropertyList().swap(record_);
+    // Resetting the fields releases hooks and long texts too.
+    keptReset_ = ResetKept();
+    if (!keptReset_) ReleaseHeld();
+    pool_->Keep(this, poolClass_);  // which it still shares: no share to make on the way out
+    return true;
+}
+
 void CConverter::operator delete(CConverter* converter, std::destroying_delete_t) {
     // The family is used by one thread at a time, so another member alive means that the pool
     // outlives this converter.
@@ -88,30 +112,6 @@ void CConverter::Dismiss(CConverter* converter) noexcept {
     ::operator delete(block);
 }
 
-namespace {
-
-// A kept text longer than this is freed, so that one large field does not stay held.
-constexpr size_t kLongestKeptText = 256;
-// A record a host grew beyond this many fields is freed as a whole, for the same reason.
-constexpr size_t kMostKeptFields = 64;
-
-template <typename Text>
-void DropLong(Text& text) noexcept {
-    if (text.capacity() > kLongestKeptText) text = Text();
-}
-
-}  // namespace
-
-bool CConverter::Retire() noexcept {
-    if (!pool_->HasRoom()) return false;
-    if (record_.capacity() > kMostKeptFields) PropertyList().swap(record_);
-    // Resetting the fields releases hooks and long texts too.
-    keptReset_ = ResetKept();
-    if (!keptReset_) ReleaseHeld();
-    pool_->Keep(this, poolClass_);  // which it still shares: no share to make on the way out
-    return true;
-}
-
 void CConverter::ReleaseHeld() noexcept {
     for (PropertyValue& field : record_) {
         if (auto* wide = std::get_if<std::wstring>(&field)) {
@@ -122,16 +122,6 @@ void CConverter::ReleaseHeld() noexcept {
             DropLong(*narrow);
         }
     }
-}
-
-void CConverter::Rejoin(const CConverter& parent, bool keepFields) noexcept {
-    if (pool_ != parent.pool_) pool_ = parent.pool_;  // the pool it was kept by, as a rule
-    if (output_ != parent.output_) output_ = parent.output_;
-    if (input_ != parent.input_) input_ = parent.input_;
-    ownInput_ = parent.ownInput_;
-    binaryInput_ = parent.binaryInput_;
-    binaryOutput_ = parent.binaryOutput_;
-    if (!keepFields) record_.clear();
 }
 
 std::shared_ptr<CV::IInputStream> CConverter::GetInputStream() {

@@ -134,8 +134,21 @@ inline bool CConverter::FamilyLivesOn() const noexcept {
     return pool_.use_count() > 1 + static_cast<long>(pool_->KeptCount());
 }
 
+inline void CConverter::Rejoin(const CConverter& parent, bool keepFields) noexcept {
+    if (pool_ != parent.pool_) pool_ = parent.pool_;  // the pool it was kept by, as a rule
+    if (output_ != parent.output_) output_ = parent.output_;
+    if (input_ != parent.input_) input_ = parent.input_;
+    ownInput_ = parent.ownInput_;
+    binaryInput_ = parent.binaryInput_;
+    binaryOutput_ = parent.binaryOutput_;
+    if (!keepFields) record_.clear();
+}
+
+// Inline in each CreateSubConverter and CreateSibling, Rejoin with it: handing a kept converter
+// out again is a few loads and stores, less than the calls around them cost.
 template <typename T>
-std::unique_ptr<T> CConverter::MakeOnSameStream(bool initialise) const {
+[[gnu::always_inline]] inline std::unique_ptr<T> CConverter::MakeOnSameStream(
+    bool initialise) const {
     if (!pool_) pool_ = std::make_shared<CConverterPool>();
     // Only then is a kept T in the state a new one is in once CConverter's part is.
     constexpr bool kPooled = sizeof(T) == sizeof(CConverter);

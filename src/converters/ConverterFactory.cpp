@@ -15,20 +15,17 @@ std::unique_ptr<CConverter> Build(uint32_t kind, bool input) {
         case 0:
             return std::make_unique<CDHConfigurationConverter>(kBinaryVector, input);
         case 1:
-            return std::make_unique<DH::CConvProvider>(kBinaryVector, input);
+            return DH::CConvProvider::Make(kBinaryVector, input);
         case 2:
             return std::make_unique<DH::CConvProviders>(kBinaryVector, input);
         case 3:
-            return std::make_unique<DH::Project::CRuntimeInfoPayloadConverter>(kPayloadEnvelope,
-                                                                               input);
+            return DH::Project::CRuntimeInfoPayloadConverter::Make(kPayloadEnvelope, input);
         case 4:
-            return std::make_unique<DH::Project::CVariablePermissionConverter>(kPayloadEnvelope,
-                                                                               input);
+            return DH::Project::CVariablePermissionConverter::Make(kPayloadEnvelope, input);
         case 5:
-            return std::make_unique<DH::Project::CArchiveConverter>(kPayloadEnvelope, input);
+            return DH::Project::CArchiveConverter::Make(kPayloadEnvelope, input);
         case 6:
-            return std::make_unique<DH::CommonArchive::CArchiveVariableConverter>(kPayloadEnvelope,
-                                                                                  input);
+            return DH::CommonArchive::CArchiveVariableConverter::Make(kPayloadEnvelope, input);
         case 7:
             return std::make_unique<IDS::CConvUserAccountData>(kBinaryVector, input);
         case 8:

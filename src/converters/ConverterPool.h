@@ -7,7 +7,15 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PORTWAY_POISON_KEPT 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PORTWAY_POISON_KEPT 1
+#endif
 
 class CConverter;
 
@@ -22,19 +30,46 @@ public:
     CConverterPool(const CConverterPool&) = delete;
     CConverterPool& operator=(const CConverterPool&) = delete;
 
-    bool HasRoom() const noexcept { return kept_.size() < kept_.capacity(); }
-    size_t KeptCount() const noexcept { return kept_.size(); }
+    bool HasRoom() const noexcept { return count_ < kMostKept; }
+    size_t KeptCount() const noexcept { return count_; }
     // Only when HasRoom(); type tells the converter's class.
-    void Keep(CConverter* converter, const void* type) noexcept;
+    void Keep(CConverter* converter, const void* type) noexcept {
+        kept_[count_++] = {type, converter};
+        Hide(converter);
+    }
     // A converter of class type kept before, or null; the caller owns it again.
-    CConverter* Take(const void* type) noexcept;
+    CConverter* Take(const void* type) noexcept {
+        for (size_t i = count_; i-- > 0;) {
+            if (kept_[i].type == type) {
+                CConverter* converter = kept_[i].converter;
+                kept_[i] = kept_[--count_];
+                Show(converter);
+                return converter;
+            }
+        }
+        return nullptr;
+    }
     // Deletes every kept converter (each then frees itself rather than coming back).
     void ReleaseKept() noexcept;
 
 private:
+    // More than a family has alive at once in the deepest nesting that the typed converters read.
+    static constexpr size_t kMostKept = 16;
+
     struct Kept {
         const void* type;
         CConverter* converter;
     };
-    std::vector<Kept> kept_;
+    Kept kept_[kMostKept];  // the first count_ are kept; in place, so Keep never allocates
+    size_t count_ = 0;
+
+    // A kept converter is a deleted one as far as the host knows: under AddressSanitizer its
+    // object is poisoned while kept, so that a host's use after delete is still reported.
+#if defined(PORTWAY_POISON_KEPT)
+    static void Hide(CConverter* converter) noexcept;
+    static void Show(CConverter* converter) noexcept;
+#else
+    static void Hide(CConverter*) noexcept {}
+    static void Show(CConverter*) noexcept {}
+#endif
 };

@@ -1,9 +1,9 @@
 // CFieldConverter: the part of every typed converter that its field table decides (names,
 // initial record, reading and writing the fields), written once. Derived names its table with
 // a static Fields(), defined next to the table; it may set kStopAtFailedHook for writing.
-// Derived may add static ResetFields, ReadBinary and WriteBinary (CompiledFields.h), the field
-// loops compiled for its table. CPayloadFieldConverter adds the siblings of the
-// converters that travel in the envelope.
+// Derived may add static InitFields, ResetFields, ReadBinary, ReadStream and WriteBinary
+// (CompiledFields.h), the field loops compiled for its table. CPayloadFieldConverter adds the
+// siblings of the converters that travel in the envelope.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,13 @@ public:
         return FieldName(Derived::Fields(), index);
     }
     // Final, so that a converter reset when it went back to the pool needs no call out of it.
-    void InitProperties() final { InitRecord(this->record_, Derived::Fields()); }
+    void InitProperties() final {
+        if constexpr (requires { Derived::InitFields(this->record_); }) {
+            Derived::InitFields(this->record_);
+        } else {
+            InitRecord(this->record_, Derived::Fields());
+        }
+    }
     // False at the first failed read or hook.
     bool ReadProperties(PropertyList& record) override {
         if (CBinaryVectorInput* binary = this->BinaryInput()) {
@@ -32,7 +38,11 @@ public:
                 return ReadFields(*binary, Derived::Fields(), record);
             }
         }
-        return ReadFields(this->input_.get(), Derived::Fields(), record);
+        if constexpr (requires { Derived::ReadStream(this->input_.get(), record); }) {
+            return Derived::ReadStream(this->input_.get(), record);
+        } else {
+            return ReadFields(this->input_.get(), Derived::Fields(), record);
+        }
     }
     // Only hooks decide the result.
     bool WriteProperties(const PropertyList& record) override {

@@ -1,5 +1,6 @@
 #include "converters/ProjectConverters.h"
 
+#include "converters/CompiledFields.h"
 #include "converters/RecordFields.h"
 
 namespace DH {
@@ -44,6 +45,23 @@ FieldTable CRuntimeInfoPayloadConverter::Fields() {
     return kRuntimeInfoFields;
 }
 
+std::unique_ptr<CConverter> CRuntimeInfoPayloadConverter::Make(uint32_t format, bool input) {
+    return std::make_unique<CRuntimeInfoPayloadConverter>(format, input);
+}
+
+void CRuntimeInfoPayloadConverter::InitFields(PropertyList& record) {
+    CompiledFields::Init<kRuntimeInfoFields>(record);
+}
+
+// NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+bool CRuntimeInfoPayloadConverter::ResetFields(PropertyList& record) noexcept {
+    return CompiledFields::Reset<kRuntimeInfoFields>(record);
+}
+
+bool CRuntimeInfoPayloadConverter::ReadStream(CV::IInputStream* stream, PropertyList& record) {
+    return CompiledFields::Read<kRuntimeInfoFields>(stream, record);
+}
+
 std::unique_ptr<CV::IConverter> CRuntimeInfoPayloadConverter::CreateSubConverter(uint32_t index) {
     // Index 1 has no sub-converter: runtime instances are elements, not objects.
     switch (index) {
@@ -76,8 +94,42 @@ FieldTable CVariablePermissionConverter::Fields() {
     return kVariablePermissionFields;
 }
 
+std::unique_ptr<CConverter> CVariablePermissionConverter::Make(uint32_t format, bool input) {
+    return std::make_unique<CVariablePermissionConverter>(format, input);
+}
+
+void CVariablePermissionConverter::InitFields(PropertyList& record) {
+    CompiledFields::Init<kVariablePermissionFields>(record);
+}
+
+// NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+bool CVariablePermissionConverter::ResetFields(PropertyList& record) noexcept {
+    return CompiledFields::Reset<kVariablePermissionFields>(record);
+}
+
+bool CVariablePermissionConverter::ReadStream(CV::IInputStream* stream, PropertyList& record) {
+    return CompiledFields::Read<kVariablePermissionFields>(stream, record);
+}
+
 FieldTable CArchiveConverter::Fields() {
     return kArchiveFields;
+}
+
+std::unique_ptr<CConverter> CArchiveConverter::Make(uint32_t format, bool input) {
+    return std::make_unique<CArchiveConverter>(format, input);
+}
+
+void CArchiveConverter::InitFields(PropertyList& record) {
+    CompiledFields::Init<kArchiveFields>(record);
+}
+
+// NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+bool CArchiveConverter::ResetFields(PropertyList& record) noexcept {
+    return CompiledFields::Reset<kArchiveFields>(record);
+}
+
+bool CArchiveConverter::ReadStream(CV::IInputStream* stream, PropertyList& record) {
+    return CompiledFields::Read<kArchiveFields>(stream, record);
 }
 
 std::unique_ptr<CV::IConverter> CArchiveConverter::CreateSubConverter(uint32_t index) {
@@ -91,6 +143,23 @@ namespace CommonArchive {
 
 FieldTable CArchiveVariableConverter::Fields() {
     return kArchiveVariableFields;
+}
+
+std::unique_ptr<CConverter> CArchiveVariableConverter::Make(uint32_t format, bool input) {
+    return std::make_unique<CArchiveVariableConverter>(format, input);
+}
+
+void CArchiveVariableConverter::InitFields(PropertyList& record) {
+    CompiledFields::Init<kArchiveVariableFields>(record);
+}
+
+// NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+bool CArchiveVariableConverter::ResetFields(PropertyList& record) noexcept {
+    return CompiledFields::Reset<kArchiveVariableFields>(record);
+}
+
+bool CArchiveVariableConverter::ReadStream(CV::IInputStream* stream, PropertyList& record) {
+    return CompiledFields::Read<kArchiveVariableFields>(stream, record);
 }
 
 }  // namespace CommonArchive

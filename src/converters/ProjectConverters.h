@@ -18,6 +18,14 @@ class CRuntimeInfoPayloadConverter : public CPayloadFieldConverter<CRuntimeInfoP
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Made here only, next to its table, so that its functions are the ones with the loops
+    // below inlined.
+    static std::unique_ptr<CConverter> Make(uint32_t format, bool input);
+    // Its table's own loops.
+    static void InitFields(PropertyList& record);
+    // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+    static bool ResetFields(PropertyList& record) noexcept;
+    static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
 
     // Index 3: a variable permission converter, index 4: an archive converter; else empty.
     std::unique_ptr<CV::IConverter> CreateSubConverter(uint32_t index) override;
@@ -34,6 +42,14 @@ class CVariablePermissionConverter : public CPayloadFieldConverter<CVariablePerm
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Made here only, next to its table, so that its functions are the ones with the loops
+    // below inlined.
+    static std::unique_ptr<CConverter> Make(uint32_t format, bool input);
+    // Its table's own loops.
+    static void InitFields(PropertyList& record);
+    // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+    static bool ResetFields(PropertyList& record) noexcept;
+    static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
 };
 
 // Fields: "Name", "Identifier" (wide), "Variables" (hook), "BaseArchiveIdentifier" (wide).
@@ -42,6 +58,14 @@ class CArchiveConverter : public CPayloadFieldConverter<CArchiveConverter> {
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Made here only, next to its table, so that its functions are the ones with the loops
+    // below inlined.
+    static std::unique_ptr<CConverter> Make(uint32_t format, bool input);
+    // Its table's own loops.
+    static void InitFields(PropertyList& record);
+    // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+    static bool ResetFields(PropertyList& record) noexcept;
+    static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
 
     // Index 2: an archive variable converter; else empty.
     std::unique_ptr<CV::IConverter> CreateSubConverter(uint32_t index) override;
@@ -56,6 +80,14 @@ class CArchiveVariableConverter : public CPayloadFieldConverter<CArchiveVariable
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
     static FieldTable Fields();
+    // Made here only, next to its table, so that its functions are the ones with the loops
+    // below inlined.
+    static std::unique_ptr<CConverter> Make(uint32_t format, bool input);
+    // Its table's own loops.
+    static void InitFields(PropertyList& record);
+    // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
+    static bool ResetFields(PropertyList& record) noexcept;
+    static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
 };
 
 }  // namespace CommonArchive

@@ -23,6 +23,10 @@ FieldTable CConvProvider::Fields() {
     return kProviderFields;
 }
 
+std::unique_ptr<CConverter> CConvProvider::Make(uint32_t format, bool input) {
+    return std::make_unique<CConvProvider>(format, input);
+}
+
 // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
 bool CConvProvider::ResetFields(PropertyList& record) noexcept {
     return CompiledFields::Reset<kProviderFields>(record);

@@ -14,6 +14,9 @@ class CConvProvider : public CFieldConverter<CConvProvider> {
 public:
     using CFieldConverter::CFieldConverter;
     static FieldTable Fields();
+    // Made here only, next to its table, so that its functions are the ones with the loops
+    // below inlined.
+    static std::unique_ptr<CConverter> Make(uint32_t format, bool input);
     // Its table's own loops: the list's elements.
     // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
     static bool ResetFields(PropertyList& record) noexcept;

@@ -60,10 +60,6 @@ void WriteScalar(Stream& stream, const FieldSpec& entry, const PropertyValue& fi
 
 }  // namespace
 
-const char* FieldName(FieldTable fields, uint32_t index) {
-    return index < fields.size() ? fields[index].name : nullptr;
-}
-
 namespace {
 
 // ResetAs (RecordFields.h) for a field whose kind is known only at run time; the same rule

@@ -64,7 +64,9 @@ template <typename T>
 }
 
 // The name of field index, or null past the last field.
-const char* FieldName(FieldTable fields, uint32_t index);
+inline const char* FieldName(FieldTable fields, uint32_t index) {
+    return index < fields.size() ? fields[index].name : nullptr;
+}
 
 // Leaves exactly the table's fields in the record, each at its default; old values are gone.
 void InitRecord(PropertyList& record, FieldTable fields);

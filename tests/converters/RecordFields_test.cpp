@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -11,7 +13,10 @@
 
 #include "converters/CompiledFields.h"
 #include "serializer/BinaryVector.h"
+#include "serializer/JsonInputStream.h"
 #include "serializer/StreamBuffers.h"
+#include "support/RecordScalars.h"
+#include "support/RecordingOutput.h"
 
 namespace {
 
@@ -282,6 +287,131 @@ TEST(RecordFieldsTest, BinaryVectorCompiledReadFailsWhereTheTableLoopFails) {
         EXPECT_TRUE(std::get<bool>(record[0]));  // read before the failure
         EXPECT_TRUE(SameScalars(record, expected));
         EXPECT_EQ(compiledIn.GetBuffer()->GetCurrent(), byTable.GetBuffer()->GetCurrent());
+    }
+}
+
+// The compiled InitRecord leaves what the table loop leaves, the kept texts' storage included,
+// whatever the record held before.
+TEST(RecordFieldsTest, CompiledInitGivesTheTableLoopsRecord) {
+    const std::function<bool()> hook = [] { return true; };
+    struct Case {
+        const char* what;
+        PropertyList record;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"the table's size, its own alternatives",
+         {true, 5u, std::string(30, 'n'), std::wstring(300, L'w'), hook}},
+        {"the table's size, other alternatives",
+         {std::wstring(L"w"), 2.5, hook, std::string(20, 'n'), 7u}},
+        {"shorter", {true, std::string("n")}},
+        {"longer", {true, 5u, std::string("n"), std::wstring(L"w"), hook, 9u, BM::CGuid(true)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PropertyList expected = c.record;
+        InitRecord(expected, kMixed);
+        PropertyList record = c.record;
+        CompiledFields::Init<kMixed>(record);
+        EXPECT_EQ(test::ScalarsOf(record), test::ScalarsOf(expected));
+        ASSERT_EQ(record.size(), expected.size());
+        EXPECT_EQ(record.capacity(), expected.capacity());
+        EXPECT_EQ(record[4].index(), expected[4].index());
+        EXPECT_FALSE(std::get<std::function<bool()>>(record[4]));
+        EXPECT_EQ(std::get<std::string>(record[2]).capacity(),
+                  std::get<std::string>(expected[2]).capacity());
+        EXPECT_EQ(std::get<std::wstring>(record[3]).capacity(),
+                  std::get<std::wstring>(expected[3]).capacity());
+    }
+}
+
+constexpr FieldSpec kHooksBetween[] = {
+    {"flag", FieldKind::Bool},       {"first", FieldKind::Hook},
+    {"level", FieldKind::UInt32},    {"narrow", FieldKind::NarrowString},
+    {"wide", FieldKind::WideString}, {"last", FieldKind::Hook},
+};
+
+// Through the stream interface the compiled read calls the same hooks and reads the same fields
+// as the table loop, and fails or throws where it does: a failed or empty hook, one that
+// shrinks the record under the loop, a member missing from the text, a field holding another
+// alternative, no stream, a record shorter than the table.
+TEST(RecordFieldsTest, CompiledStreamReadFailsWhereTheTableLoopFails) {
+    enum class Hook { Succeeds, Fails, Empty, Shrinks };
+    struct Case {
+        const char* what;
+        std::string text;
+        Hook first;
+        bool withStream = true;
+        size_t fields = 6;
+        bool narrowHoldsWide = false;
+    };
+    const std::string full = R"({"flag":true,"level":7,"narrow":"n","wide":"w"})";
+    const Case cases[] = {
+        {"every field", full, Hook::Succeeds},
+        {"a failing hook", full, Hook::Fails},
+        {"an empty hook", full, Hook::Empty},
+        {"a hook that shrinks the record", full, Hook::Shrinks},
+        {"a missing member", R"({"flag":true,"narrow":"n","wide":"w"})", Hook::Succeeds},
+        {"another alternative", full, Hook::Succeeds, true, 6, true},
+        {"no stream", full, Hook::Succeeds, false},
+        {"a short record", full, Hook::Succeeds, true, 4},
+    };
+    test::ScopedDiagnostics diagnostics;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Outcome {
+            std::optional<bool> result;  // empty when it threw
+            std::vector<std::string> calls;
+            test::Scalars record;
+        };
+        const auto run = [&c](bool compiled) {
+            Outcome outcome;
+            PropertyList record;
+            InitRecord(record, kHooksBetween);
+            const auto hook = [&](const char* name, Hook kind) -> std::function<bool()> {
+                if (kind == Hook::Empty) return nullptr;
+                return [&outcome, &record, name, kind] {
+                    outcome.calls.emplace_back(name);
+                    const bool result = kind != Hook::Fails;
+                    if (kind == Hook::Shrinks) {
+                        // Into other storage, so that a read past it is seen; that copies this
+                        // hook and frees it, captures included, so none is used after.
+                        PropertyList& fields = record;
+                        fields.resize(2);
+                        fields.shrink_to_fit();
+                    }
+                    return result;
+                };
+            };
+            record[1] = hook("first", c.first);
+            record[5] = hook("last", Hook::Succeeds);
+            if (c.narrowHoldsWide) record[3] = std::wstring(L"not narrow");
+            record.resize(c.fields);
+            CJsonInputStream stream;
+            stream.SetData(
+                DataSpan{reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()});
+            uint32_t version = 0;
+            EXPECT_TRUE(stream.BeginObject(nullptr, version));
+            CV::IInputStream* through = c.withStream ? &stream : nullptr;
+            try {
+                outcome.result = compiled ? CompiledFields::Read<kHooksBetween>(through, record)
+                                          : ReadFields(through, kHooksBetween, record);
+            } catch (const std::bad_variant_access&) {
+            }
+            outcome.record = test::ScalarsOf(record);
+            return outcome;
+        };
+        const Outcome expected = run(false);
+        const Outcome outcome = run(true);
+        EXPECT_EQ(outcome.result, expected.result);
+        EXPECT_EQ(outcome.calls, expected.calls);
+        EXPECT_EQ(outcome.record, expected.record);
+        if (c.narrowHoldsWide) {
+            EXPECT_EQ(expected.result, std::nullopt);
+        } else {
+            EXPECT_EQ(expected.result,
+                      c.first == Hook::Succeeds && c.text == full && c.withStream && c.fields == 6);
+        }
     }
 }
 
