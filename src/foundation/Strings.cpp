@@ -380,6 +380,10 @@ Step text::DecodeUtf8Sse2(const unsigned char* in, size_t i, size_t stop, size_t
 }
 #endif
 
+PORTWAY_VECTORIZE std::wstring text::WidenAscii(const unsigned char* in, size_t count) {
+    return std::wstring(in, in + count);
+}
+
 namespace {
 
 // How many bytes from the text's start are ASCII.
@@ -397,20 +401,6 @@ size_t AsciiPrefix(const unsigned char* in, size_t count) {
     while (i < count && in[i] < 0x80) ++i;
     return i;
 }
-
-// The string made from the bytes themselves, each one unit: its one write pass, where decoding
-// writes each unit twice (into a chunk buffer, then appended), since a string cannot grow
-// without filling what it adds. GCC vectorises the constructor's loop only when told to.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC optimize("tree-loop-vectorize")
-#endif
-std::wstring WidenAscii(const unsigned char* in, size_t count) {
-    return std::wstring(in, in + count);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC pop_options
-#endif
 
 // Converts [i, count) chunk by chunk through buffer onto the end of result.
 template <typename Result, typename In, typename Convert>
@@ -463,26 +453,25 @@ constexpr size_t kDecodeChunkOutput = kChunk + 3;
 // costs for the rest is less than the prefix saves, and since the units never outnumber the
 // bytes, the widened string already holds the room for all of them. Any other text pays only
 // the scan of its ASCII prefix.
-std::wstring DecodeAll(const unsigned char* in, size_t count, text::DecodeKernel decode) {
+std::wstring DecodeAll(const text::Kernels& kernels, const unsigned char* in, size_t count) {
     if (count > kChunk) {
         const size_t ascii = AsciiPrefix(in, count);
-        if (ascii == count) return WidenAscii(in, count);
+        if (ascii == count) return kernels.widen(in, count);
         if (ascii > count / 2) {
-            std::wstring result = WidenAscii(in, count);
+            std::wstring result = kernels.widen(in, count);
             result.resize(ascii);
             wchar_t buffer[kDecodeChunkOutput];
-            AppendFrom(result, buffer, in, ascii, count, decode);
+            AppendFrom(result, buffer, in, ascii, count, kernels.decode);
             return result;
         }
     }
-    return ConvertAll<std::wstring, kDecodeChunkOutput>(in, count, count, decode);
+    return ConvertAll<std::wstring, kDecodeChunkOutput>(in, count, count, kernels.decode);
 }
 
 }  // namespace
 
 std::wstring text::DecodeUtf8With(const Kernels& kernels, const std::string& text) {
-    return DecodeAll(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                     kernels.decode);
+    return DecodeAll(kernels, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 namespace {
@@ -595,8 +584,8 @@ std::wstring UTF8ToUTF16(const char* text, size_t size) {
         if (size > std::wstring().max_size()) {
             throw std::length_error("UTF-16 result too long");
         }
-        return DecodeAll(reinterpret_cast<const unsigned char*>(text), size,
-                         text::ActiveKernels().decode);
+        return DecodeAll(text::ActiveKernels(), reinterpret_cast<const unsigned char*>(text),
+                         size);
     } catch (...) {
         failure = std::current_exception();
     }
