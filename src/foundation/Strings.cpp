@@ -380,7 +380,39 @@ Step text::DecodeUtf8Sse2(const unsigned char* in, size_t i, size_t stop, size_t
 }
 #endif
 
+PORTWAY_VECTORIZE std::wstring text::WidenAscii(const unsigned char* in, size_t count) {
+    return std::wstring(in, in + count);
+}
+
 namespace {
+
+// How many bytes from the text's start are ASCII.
+size_t AsciiPrefix(const unsigned char* in, size_t count) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; count - i >= 64; i += 64) {
+        const auto* p = reinterpret_cast<const __m128i*>(in + i);
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                         _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+#endif
+    while (i < count && in[i] < 0x80) ++i;
+    return i;
+}
+
+// Converts [i, count) chunk by chunk through buffer onto the end of result.
+template <typename Result, typename In, typename Convert>
+void AppendFrom(Result& result, typename Result::value_type* buffer, const In* in, size_t i,
+                size_t count, Convert convert) {
+    while (i < count) {
+        const size_t stop = count - i > kChunk ? i + kChunk : count;
+        const Step step = convert(in, i, stop, count, buffer);
+        result.append(buffer, step.written);
+        i = step.next;
+    }
+}
 
 // kChunkOutput bounds what one chunk writes, including a sequence that runs past its end.
 template <typename Result, size_t kChunkOutput, typename In, typename Convert>
@@ -398,12 +430,7 @@ Result ConvertAll(const In* in, size_t count, size_t worstCase, Convert convert)
     result.reserve(estimate < static_cast<double>(worstCase) ? static_cast<size_t>(estimate)
                                                              : worstCase);
     result.append(buffer, step.written);
-    for (size_t i = step.next; i < count;) {
-        const size_t stop = count - i > kChunk ? i + kChunk : count;
-        step = convert(in, i, stop, count, buffer);
-        result.append(buffer, step.written);
-        i = step.next;
-    }
+    AppendFrom(result, buffer, in, step.next, count, convert);
     if (result.size() < result.capacity() / 2) result.shrink_to_fit();
     return result;
 }
@@ -416,10 +443,35 @@ std::string text::EncodeUtf8With(const Kernels& kernels, const std::wstring& tex
         text.data(), text.size(), text.size() * kBytesPerElement, kernels.encode);
 }
 
+namespace {
+
+// A chunk may end inside a sequence of up to 4 bytes, never more units than bytes.
+constexpr size_t kDecodeChunkOutput = kChunk + 3;
+
+// A long text that is all ASCII is widened in one go. One that is ASCII for more than half its
+// length is widened whole too, and the rest decoded over the widened copy of it: what that
+// costs for the rest is less than the prefix saves, and since the units never outnumber the
+// bytes, the widened string already holds the room for all of them. Any other text pays only
+// the scan of its ASCII prefix.
+std::wstring DecodeAll(const text::Kernels& kernels, const unsigned char* in, size_t count) {
+    if (count > kChunk) {
+        const size_t ascii = AsciiPrefix(in, count);
+        if (ascii == count) return kernels.widen(in, count);
+        if (ascii > count / 2) {
+            std::wstring result = kernels.widen(in, count);
+            result.resize(ascii);
+            wchar_t buffer[kDecodeChunkOutput];
+            AppendFrom(result, buffer, in, ascii, count, kernels.decode);
+            return result;
+        }
+    }
+    return ConvertAll<std::wstring, kDecodeChunkOutput>(in, count, count, kernels.decode);
+}
+
+}  // namespace
+
 std::wstring text::DecodeUtf8With(const Kernels& kernels, const std::string& text) {
-    // A chunk may end inside a sequence of up to 4 bytes, never more units than bytes.
-    return ConvertAll<std::wstring, kChunk + 3>(reinterpret_cast<const unsigned char*>(text.data()),
-                                                text.size(), text.size(), kernels.decode);
+    return DecodeAll(kernels, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 namespace {
@@ -532,9 +584,8 @@ std::wstring UTF8ToUTF16(const char* text, size_t size) {
         if (size > std::wstring().max_size()) {
             throw std::length_error("UTF-16 result too long");
         }
-        // A chunk may end inside a sequence of up to 4 bytes, never more units than bytes.
-        return ConvertAll<std::wstring, kChunk + 3>(reinterpret_cast<const unsigned char*>(text),
-                                                    size, size, text::ActiveKernels().decode);
+        return DecodeAll(text::ActiveKernels(), reinterpret_cast<const unsigned char*>(text),
+                         size);
     } catch (...) {
         failure = std::current_exception();
     }

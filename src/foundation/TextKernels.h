@@ -34,14 +34,28 @@ using EncodeKernel = Step (*)(const wchar_t* in, size_t i, size_t stop, size_t c
 using DecodeKernel = Step (*)(const unsigned char* in, size_t i, size_t stop, size_t count,
                               wchar_t* out);
 
+// An all-ASCII text as its string, each byte one unit. Constructing the string from the bytes
+// writes each unit once; decoding writes it twice (into a chunk buffer, then appended), since a
+// string cannot grow without filling what it adds.
+using WidenKernel = std::wstring (*)(const unsigned char* in, size_t count);
+
 struct Kernels {
     const char* name;
     EncodeKernel encode;
     DecodeKernel decode;
+    WidenKernel widen;
 };
+
+// GCC vectorises loops from -O3 on only, and the widening loops are the string constructor's.
+#if defined(__GNUC__) && !defined(__clang__)
+#define PORTWAY_VECTORIZE __attribute__((optimize("tree-loop-vectorize")))
+#else
+#define PORTWAY_VECTORIZE
+#endif
 
 Step EncodeUtf8Scalar(const wchar_t* in, size_t i, size_t stop, size_t count, char* out);
 Step DecodeUtf8Scalar(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out);
+std::wstring WidenAscii(const unsigned char* in, size_t count);
 
 #if defined(__SSE2__)
 // Today's scalar walk with sixteen-byte ASCII blocks; defined next to the scalar pair.
@@ -52,6 +66,7 @@ Step DecodeUtf8Sse2(const unsigned char* in, size_t i, size_t stop, size_t count
 // Blocks of mixed one- to three-byte forms (TextKernelsDecodeAvx2.cpp); only where the processor
 // has AVX2. Reads the bytes before i too (the text's own, from in on).
 Step DecodeUtf8Avx2(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out);
+std::wstring WidenAsciiAvx2(const unsigned char* in, size_t count);
 #endif
 
 // The conversions' whole walk (chunks, reservation) on a given pair, without their failure

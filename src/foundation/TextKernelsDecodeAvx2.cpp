@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <string>
 
 #include "foundation/TextKernels.h"
 
@@ -284,6 +285,10 @@ PORTWAY_AVX2 Step DecodeWalk(const unsigned char* in, size_t i, size_t stop, siz
 }
 
 }  // namespace
+
+PORTWAY_AVX2 PORTWAY_VECTORIZE std::wstring WidenAsciiAvx2(const unsigned char* in, size_t count) {
+    return std::wstring(in, in + count);
+}
 
 Step DecodeUtf8Avx2(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out) {
     // Short texts (most of a document's strings) have no room for the blocks to pay off.

@@ -282,10 +282,10 @@ bool HasAvx2() {
 
 #endif  // PORTWAY_TEXT_X86
 
-constexpr Kernels kScalar{"scalar", EncodeUtf8Scalar, DecodeUtf8Scalar};
+constexpr Kernels kScalar{"scalar", EncodeUtf8Scalar, DecodeUtf8Scalar, WidenAscii};
 #if PORTWAY_TEXT_X86
-constexpr Kernels kSse2{"sse2", EncodeUtf8Sse2, DecodeUtf8Sse2};
-constexpr Kernels kAvx2{"avx2", EncodeUtf8Avx2, DecodeUtf8Avx2};
+constexpr Kernels kSse2{"sse2", EncodeUtf8Sse2, DecodeUtf8Sse2, WidenAscii};
+constexpr Kernels kAvx2{"avx2", EncodeUtf8Avx2, DecodeUtf8Avx2, WidenAsciiAvx2};
 #endif
 
 }  // namespace

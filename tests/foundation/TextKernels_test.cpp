@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -354,6 +355,40 @@ TEST(TextKernels, DecodingMatchesTheScalarPathForEveryByteAtEveryPosition) {
                 text[at] = static_cast<char>(lead);
                 text[at + 1] = static_cast<char>(second);
                 ASSERT_TRUE(same(text)) << lead << " " << second << " at " << at;
+            }
+        }
+    }
+}
+
+// Long texts that are ASCII throughout, or up to a point past or before their middle, are
+// widened rather than decoded in part or whole; each pair's whole walk must still give the
+// chunked scalar walk's units wherever the first other byte falls and whatever follows it.
+TEST(TextKernels, WholeDecodingMatchesTheScalarPathOnLongAsciiText) {
+    const std::vector<Kernels> kernels = AvailableKernels();
+    Random random(1025);
+    for (const size_t length : {1025, 1087, 1088, 2049, 5000}) {
+        std::string ascii(length, '\0');
+        for (char& c : ascii) c = static_cast<char>(random.Below(0x80));  // NUL and DEL too
+        std::vector<std::string> texts = {ascii};
+        for (const size_t at : {size_t{0}, length / 2 - 1, length / 2, length / 2 + 1,
+                                length - 65, length - 1}) {
+            for (const char* other : {"\x80", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98"}) {
+                for (const bool broken : {false, true}) {
+                    std::string text = ascii.substr(0, at) + other;
+                    text += Narrow(random, length, broken);
+                    text.resize(length);
+                    texts.push_back(text);
+                }
+            }
+        }
+        for (const std::string& text : texts) {
+            const std::wstring expected = DecodeWith(kernels.front(), text, 1024);
+            for (const Kernels& pair : kernels) {
+                ASSERT_EQ(BM::text::DecodeUtf8With(pair, text), expected)
+                    << pair.name << ", length " << length << ", ASCII up to "
+                    << std::find_if(text.begin(), text.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+                           text.begin();
             }
         }
     }
