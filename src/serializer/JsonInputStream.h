@@ -37,18 +37,26 @@ public:
     bool Read(const char* name, std::function<void(const DataSpan&)> consumer) override;
     bool Read(const char* name, BM::CDateTime& value) override;  // true once the text is found
     bool Read(const char* name, BM::CGuid& value) override;      // true once the text is found
-    bool Read(const char* name, std::wstring& value) override;
-    bool Read(const char* name, std::string& value) override;
-    bool Read(const char* name, double& value) override;
-    bool Read(const char* name, float& value) override;
-    bool Read(const char* name, uint64_t& value) override;
-    bool Read(const char* name, int64_t& value) override;
-    bool Read(const char* name, uint32_t& value) override;
-    bool Read(const char* name, int32_t& value) override;
-    bool Read(const char* name, uint16_t& value) override;
-    bool Read(const char* name, int16_t& value) override;
-    bool Read(const char* name, uint8_t& value) override;
-    bool Read(const char* name, bool& value) override;
+    bool Read(const char* name, std::wstring& value) final;
+    bool Read(const char* name, std::string& value) final;
+    bool Read(const char* name, double& value) final;
+    bool Read(const char* name, float& value) final;
+    bool Read(const char* name, uint64_t& value) final;
+    bool Read(const char* name, int64_t& value) final;
+    bool Read(const char* name, uint32_t& value) final;
+    bool Read(const char* name, int32_t& value) final;
+    bool Read(const char* name, uint16_t& value) final;
+    bool Read(const char* name, int16_t& value) final;
+    bool Read(const char* name, uint8_t& value) final;
+    bool Read(const char* name, bool& value) final;
+
+    // Read of a field whose name's length is known (a field table's): the same result, output
+    // and reports, without measuring the name. Final reads keep the two the same in the
+    // envelope's stream.
+    bool ReadField(const char* name, size_t size, std::wstring& value);
+    bool ReadField(const char* name, size_t size, std::string& value);
+    bool ReadField(const char* name, size_t size, uint32_t& value);
+    bool ReadField(const char* name, size_t size, bool& value);
 
     // The type name code 3 shows for a failed date/time read.
     static constexpr const wchar_t* kDateTimeTypeName = L"BM::CDateTime";
@@ -63,8 +71,19 @@ protected:
 
 private:
     CJsonValue* FindValue(const char* name);
-    template <typename T>
-    bool ReadPlain(const char* name, T& value, const wchar_t* typeName);
+    // With Sized, size is the length of name; without, size is unused and the lookup measures
+    // the name.
+    template <bool Sized, typename T>
+    bool ReadPlain(const char* name, size_t size, T& value, const wchar_t* typeName);
+    template <bool Sized, typename T>
+    bool GetCurrentItem(const char* name, size_t size, T& value) {
+        if constexpr (Sized) {
+            // Objects are the module's own CJsonObject, whose sized lookups are not virtual.
+            if (current_->GetKind() == CJsonValue::kObject)
+                return static_cast<CJsonObject*>(current_)->GetItem(name, size, value);
+        }
+        return current_->GetItem(name, value);
+    }
     template <typename T>
     bool ReadText(const char* name, T& value, const wchar_t* typeName);
     // A GUID in its plain form, read from the UTF-8 bytes of the text; false, with nothing

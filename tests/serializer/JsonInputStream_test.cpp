@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <portway/Strings.h>
@@ -474,6 +477,84 @@ TEST_F(JsonInputStreamTest, CollectionsReadItemsInOrderAndRestart) {
         Reports(),
         (Lines{Line("CJsonInputStream::Read 3: Can't get [string] value for item [third]"),
                Line("CJsonInputStream::Read 3: Can't get [std::int32_t] value for item []")}));
+}
+
+// The field loops' reads, whose names' lengths are known, give what the named reads give:
+// results, outputs (each read starts from a leftover value), every report with its location,
+// and the items an array hands out.
+TEST_F(JsonInputStreamTest, FieldReadsOfKnownLengthMatchTheNamedReads) {
+    struct Case {
+        const char* text;
+        const char* collection;  // entered after the root, or null; "-" enters nothing
+    };
+    const Case cases[] = {
+        {R"({"w":"caf\u00e9","s":"x\"y","n":7,"b":true,"big":4294967296,"t":"TRUE","o":{},)"
+         R"("":"unnamed","caf\u00e9":1})",
+         nullptr},
+        {R"({"list":["a",1,true,"b",{},2]})", "list"},
+        {R"({"n":1})", "-"},
+    };
+    const char* names[] = {"w", "s", "n", "b", "big", "t", "o", "", "missing", "caf\xc3\xa9"};
+
+    struct Outcome {
+        std::vector<std::string> results;
+        std::vector<test::RecordingOutput::Call> calls;
+    };
+    auto run = [&](const Case& c, bool sized) {
+        CJsonInputStream stream;
+        const std::string text = c.text;
+        stream.SetData(DataSpan{reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        uint32_t version = 0;
+        size_t count = 0;
+        if (std::string_view(c.collection ? c.collection : "") != "-") {
+            EXPECT_TRUE(stream.BeginObject(nullptr, version));
+            if (c.collection != nullptr) {
+                EXPECT_TRUE(stream.BeginCollection(c.collection, count));
+            }
+        }
+        diagnostics_.output.Clear();
+        Outcome outcome;
+        auto read = [&](const char* name, auto& value) {
+            const bool ok = sized ? stream.ReadField(name, std::strlen(name), value)
+                                  : stream.Read(name, value);
+            std::string shown;
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::wstring>) {
+                shown = BM::UTF16StringToUTF8String(value);
+            } else if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
+                shown = value;
+            } else {
+                shown = std::to_string(value);
+            }
+            outcome.results.push_back(std::string(name) + (ok ? " true " : " false ") + shown);
+        };
+        for (const char* name : names) {
+            std::wstring wide = L"left";
+            std::string narrow = "left";
+            uint32_t number = 9;
+            bool flag = true;
+            read(name, wide);
+            read(name, narrow);
+            read(name, number);
+            read(name, flag);
+        }
+        outcome.calls = diagnostics_.output.calls;
+        return outcome;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Outcome named = run(c, false);
+        const Outcome sized = run(c, true);
+        EXPECT_EQ(sized.results, named.results);
+        ASSERT_EQ(sized.calls.size(), named.calls.size());
+        EXPECT_FALSE(named.calls.empty());
+        for (size_t i = 0; i < named.calls.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(sized.calls[i].id, named.calls[i].id);
+            EXPECT_EQ(sized.calls[i].function, named.calls[i].function);
+            EXPECT_EQ(sized.calls[i].line, named.calls[i].line);
+            EXPECT_EQ(sized.calls[i].text, named.calls[i].text);
+        }
+    }
 }
 
 TEST_F(JsonInputStreamTest, FailedBeginLeavesTheCurrentLevel) {
