@@ -107,7 +107,7 @@ template <const auto& Table, size_t I, typename T>
 template <const auto& Table, size_t I, typename T>
 [[gnu::always_inline]] inline bool ReadNamed(CJsonInputStream* stream, T& value) {
     constexpr std::string_view kName = Table[I].name;
-    return stream->ReadField(kName.data(), kName.size(), value);
+    return stream->template ReadField<kName.size()>(kName.data(), value);
 }
 
 template <const auto& Table, size_t I, typename Stream>

@@ -199,6 +199,11 @@ public:
     bool GetItem(const char* name, size_t size, uint32_t& value);
     bool GetItem(const char* name, size_t size, bool& value);
 
+    // The member of a name (not null) of Size bytes, with the lookup inline where the size is
+    // a constant; null for none, as FindNamed. Defined in JsonMemberIndex.h.
+    template <size_t Size>
+    [[gnu::always_inline]] inline const CJsonValue* FindConstant(const char* name) const;
+
     size_t GetMemberCount() const { return count_; }
 
     // A member name: its unescaped bytes follow the header, then a NUL. A document holds each

@@ -219,6 +219,10 @@ bool CJsonInputStream::Read(const char* name, bool& value) {
     return ReadPlain<false>(name, 0, value, L"boolean");
 }
 
+void CJsonInputStream::AssignText(std::string_view text, std::wstring& value) {
+    JsonWide::Assign(text, value);
+}
+
 bool CJsonInputStream::ReadField(const char* name, size_t size, std::wstring& value) {
     return ReadPlain<true>(name, size, value, L"string");
 }

@@ -8,12 +8,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <portway/Stream.h>
 
+#include "json/JsonMemberIndex.h"
 #include "json/JsonScanner.h"
 #include "json/JsonValue.h"
+#include "json/JsonWideText.h"
 #include "serializer/InputStreamBase.h"
 
 // Every failure is reported (codes 0 to 3, plus the parse codes of the JSON reader) and leaves
@@ -58,6 +61,34 @@ public:
     bool ReadField(const char* name, size_t size, uint32_t& value);
     bool ReadField(const char* name, size_t size, bool& value);
 
+    // ReadField for a name of Size bytes, a constant: a member that reads is found and read
+    // here, inline in the field loop; anything else (a failure above all) takes ReadField,
+    // which finds the same member again.
+    template <size_t Size>
+    [[gnu::always_inline]] bool ReadField(const char* name, uint32_t& value) {
+        if constexpr (Size != 0) {
+            if (const CJsonValue* member = FindConstant<Size>(name)) {
+                if (member->Get(value)) return true;
+            }
+        }
+        return ReadField(name, Size, value);
+    }
+    template <size_t Size>
+    [[gnu::always_inline]] bool ReadField(const char* name, std::wstring& value) {
+        if constexpr (Size != 0) {
+            const CJsonValue* member = FindConstant<Size>(name);
+            if (member != nullptr && member->GetKind() == CJsonValue::kString) {
+                AssignText(static_cast<const CJsonString*>(member)->Text(), value);
+                return true;
+            }
+        }
+        return ReadField(name, Size, value);
+    }
+    template <size_t Size, typename T>
+    [[gnu::always_inline]] bool ReadField(const char* name, T& value) {
+        return ReadField(name, Size, value);
+    }
+
     // The type name code 3 shows for a failed date/time read.
     static constexpr const wchar_t* kDateTimeTypeName = L"BM::CDateTime";
 
@@ -71,6 +102,14 @@ protected:
 
 private:
     CJsonValue* FindValue(const char* name);
+    // The member of that name in the current object; null when none, or no object is open.
+    template <size_t Size>
+    [[gnu::always_inline]] const CJsonValue* FindConstant(const char* name) const {
+        if (current_ == nullptr || current_->GetKind() != CJsonValue::kObject) return nullptr;
+        return static_cast<const CJsonObject*>(current_)->FindConstant<Size>(name);
+    }
+    // What CJsonObject's wide read does with a string member's text.
+    static void AssignText(std::string_view text, std::wstring& value);
     // With Sized, size is the length of name; without, size is unused and the lookup measures
     // the name.
     template <bool Sized, typename T>
