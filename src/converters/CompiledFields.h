@@ -10,12 +10,14 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
 #include "converters/RecordFields.h"
 #include "serializer/BinaryUnits.h"
 #include "serializer/BinaryVector.h"
+#include "serializer/JsonInputStream.h"
 
 namespace CompiledFields {
 
@@ -96,20 +98,31 @@ void Init(PropertyList& record) {
 
 // ReadFields through the stream interface (the JSON streams): field I fails when the record
 // has no field I (a hook may have shrunk it), an empty hook or a missing stream fails, a field
-// holding another alternative throws.
-template <const auto& Table, size_t I>
-[[gnu::always_inline]] inline bool ReadField(CV::IInputStream* stream, PropertyList& record) {
+// holding another alternative throws. The module's JSON stream is read without a virtual call,
+// and the names' lengths are known here, so no lookup measures a name.
+template <const auto& Table, size_t I, typename T>
+[[gnu::always_inline]] inline bool ReadNamed(CV::IInputStream* stream, T& value) {
+    return stream != nullptr && stream->Read(Table[I].name, value);
+}
+template <const auto& Table, size_t I, typename T>
+[[gnu::always_inline]] inline bool ReadNamed(CJsonInputStream* stream, T& value) {
+    constexpr std::string_view kName = Table[I].name;
+    return stream->template ReadField<kName.size()>(kName.data(), value);
+}
+
+template <const auto& Table, size_t I, typename Stream>
+[[gnu::always_inline]] inline bool ReadField(Stream* stream, PropertyList& record) {
     if (I >= record.size()) return false;
     if constexpr (Table[I].kind == FieldKind::Hook) {
         const auto& hook = As<FieldType<Table, I>>(record[I]);
         return hook ? hook() : false;
     } else {
-        return stream != nullptr && stream->Read(Table[I].name, As<FieldType<Table, I>>(record[I]));
+        return ReadNamed<Table, I>(stream, As<FieldType<Table, I>>(record[I]));
     }
 }
 
-template <const auto& Table, size_t... I>
-[[gnu::always_inline]] inline bool ReadEach(CV::IInputStream* stream, PropertyList& record,
+template <const auto& Table, typename Stream, size_t... I>
+[[gnu::always_inline]] inline bool ReadEach(Stream* stream, PropertyList& record,
                                             std::index_sequence<I...>) {
     return (ReadField<Table, I>(stream, record) && ...);
 }
@@ -117,6 +130,12 @@ template <const auto& Table, size_t... I>
 template <const auto& Table>
 bool Read(CV::IInputStream* stream, PropertyList& record) {
     return ReadEach<Table>(stream, record, std::make_index_sequence<std::size(Table)>());
+}
+
+// The same on the module's JSON stream (never null).
+template <const auto& Table>
+bool Read(CJsonInputStream& stream, PropertyList& record) {
+    return ReadEach<Table>(&stream, record, std::make_index_sequence<std::size(Table)>());
 }
 
 // Field by field in order, stopping at the first failed read; a field holding another

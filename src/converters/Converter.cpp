@@ -52,6 +52,8 @@ CConverter::CConverter(uint32_t format, bool input) {
         std::shared_ptr<CInputStreamBase> stream = MakeInputStream(format);
         ownInput_ = stream.get();
         if (binary) binaryInput_ = static_cast<CBinaryVectorInput*>(stream.get());
+        // The envelope's stream reads its fields as the JSON one does (its reads are final).
+        if (format == 2 || format == 4) jsonInput_ = static_cast<CJsonInputStream*>(stream.get());
         input_ = std::move(stream);
     } else {
         output_ = MakeOutputStream(format);
@@ -66,6 +68,7 @@ CConverter::CConverter(const CConverter& parent)
       input_(parent.input_),
       ownInput_(parent.ownInput_),
       binaryInput_(parent.binaryInput_),
+      jsonInput_(parent.jsonInput_),
       binaryOutput_(parent.binaryOutput_) {}
 
 CConverter::~CConverter() {

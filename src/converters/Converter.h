@@ -18,6 +18,7 @@ class CBinaryVectorInput;
 class CBinaryVectorOutput;
 class CConverterPool;
 class CInputStreamBase;
+class CJsonInputStream;
 
 // Stream formats: 0 and 1 binary vector, 2 JSON, 3 URL-encoded, 4 payload envelope; any other
 // number gives a converter without a stream.
@@ -90,6 +91,9 @@ protected:
     // field loops call them without a virtual call per field.
     CBinaryVectorInput* BinaryInput() const { return binaryInput_; }
     CBinaryVectorOutput* BinaryOutput() const { return binaryOutput_; }
+    // The input stream again when it is the JSON one (formats 2 and 4), else null: the field
+    // loops read it without a virtual call, with the names' lengths known beforehand.
+    CJsonInputStream* JsonInput() const { return jsonInput_; }
 
     // What InitProperties does, done as the converter goes into the pool when that cannot throw
     // (true then), so that it comes out in that state; false when it was not done.
@@ -114,6 +118,7 @@ private:
     // input_ as the module's own stream, while input_ is still the stream made for the format.
     CInputStreamBase* ownInput_ = nullptr;
     CBinaryVectorInput* binaryInput_ = nullptr;
+    CJsonInputStream* jsonInput_ = nullptr;
     CBinaryVectorOutput* binaryOutput_ = nullptr;
     const void* poolClass_ = nullptr;  // set when made by MakeOnSameStream for a class pooled
     bool keptReset_ = false;           // while kept: ResetKept was done
@@ -140,6 +145,7 @@ inline void CConverter::Rejoin(const CConverter& parent, bool keepFields) noexce
     if (input_ != parent.input_) input_ = parent.input_;
     ownInput_ = parent.ownInput_;
     binaryInput_ = parent.binaryInput_;
+    jsonInput_ = parent.jsonInput_;
     binaryOutput_ = parent.binaryOutput_;
     if (!keepFields) record_.clear();
 }

@@ -38,6 +38,10 @@ public:
                 return ReadFields(*binary, Derived::Fields(), record);
             }
         }
+        if constexpr (requires { Derived::ReadStream(*this->JsonInput(), record); }) {
+            if (CJsonInputStream* json = this->JsonInput())
+                return Derived::ReadStream(*json, record);
+        }
         if constexpr (requires { Derived::ReadStream(this->input_.get(), record); }) {
             return Derived::ReadStream(this->input_.get(), record);
         } else {

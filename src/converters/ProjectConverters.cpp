@@ -62,6 +62,10 @@ bool CRuntimeInfoPayloadConverter::ReadStream(CV::IInputStream* stream, Property
     return CompiledFields::Read<kRuntimeInfoFields>(stream, record);
 }
 
+bool CRuntimeInfoPayloadConverter::ReadStream(CJsonInputStream& stream, PropertyList& record) {
+    return CompiledFields::Read<kRuntimeInfoFields>(stream, record);
+}
+
 std::unique_ptr<CV::IConverter> CRuntimeInfoPayloadConverter::CreateSubConverter(uint32_t index) {
     // Index 1 has no sub-converter: runtime instances are elements, not objects.
     switch (index) {
@@ -111,6 +115,10 @@ bool CVariablePermissionConverter::ReadStream(CV::IInputStream* stream, Property
     return CompiledFields::Read<kVariablePermissionFields>(stream, record);
 }
 
+bool CVariablePermissionConverter::ReadStream(CJsonInputStream& stream, PropertyList& record) {
+    return CompiledFields::Read<kVariablePermissionFields>(stream, record);
+}
+
 FieldTable CArchiveConverter::Fields() {
     return kArchiveFields;
 }
@@ -129,6 +137,10 @@ bool CArchiveConverter::ResetFields(PropertyList& record) noexcept {
 }
 
 bool CArchiveConverter::ReadStream(CV::IInputStream* stream, PropertyList& record) {
+    return CompiledFields::Read<kArchiveFields>(stream, record);
+}
+
+bool CArchiveConverter::ReadStream(CJsonInputStream& stream, PropertyList& record) {
     return CompiledFields::Read<kArchiveFields>(stream, record);
 }
 
@@ -159,6 +171,10 @@ bool CArchiveVariableConverter::ResetFields(PropertyList& record) noexcept {
 }
 
 bool CArchiveVariableConverter::ReadStream(CV::IInputStream* stream, PropertyList& record) {
+    return CompiledFields::Read<kArchiveVariableFields>(stream, record);
+}
+
+bool CArchiveVariableConverter::ReadStream(CJsonInputStream& stream, PropertyList& record) {
     return CompiledFields::Read<kArchiveVariableFields>(stream, record);
 }
 

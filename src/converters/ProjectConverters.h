@@ -26,6 +26,7 @@ public:
     // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
     static bool ResetFields(PropertyList& record) noexcept;
     static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
+    static bool ReadStream(CJsonInputStream& stream, PropertyList& record);
 
     // Index 3: a variable permission converter, index 4: an archive converter; else empty.
     std::unique_ptr<CV::IConverter> CreateSubConverter(uint32_t index) override;
@@ -50,6 +51,7 @@ public:
     // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
     static bool ResetFields(PropertyList& record) noexcept;
     static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
+    static bool ReadStream(CJsonInputStream& stream, PropertyList& record);
 };
 
 // Fields: "Name", "Identifier" (wide), "Variables" (hook), "BaseArchiveIdentifier" (wide).
@@ -66,6 +68,7 @@ public:
     // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
     static bool ResetFields(PropertyList& record) noexcept;
     static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
+    static bool ReadStream(CJsonInputStream& stream, PropertyList& record);
 
     // Index 2: an archive variable converter; else empty.
     std::unique_ptr<CV::IConverter> CreateSubConverter(uint32_t index) override;
@@ -88,6 +91,7 @@ public:
     // NOLINTNEXTLINE(bugprone-exception-escape): as ResetRecord
     static bool ResetFields(PropertyList& record) noexcept;
     static bool ReadStream(CV::IInputStream* stream, PropertyList& record);
+    static bool ReadStream(CJsonInputStream& stream, PropertyList& record);
 };
 
 }  // namespace CommonArchive

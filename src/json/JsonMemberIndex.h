@@ -97,3 +97,8 @@ private:
     const Member* members_;
     uint32_t count_;
 };
+
+template <size_t Size>
+const CJsonValue* CJsonObject::FindConstant(const char* name) const {
+    return CJsonMemberIndex(members_, count_).Find(name, Size, nextLookup_);
+}

@@ -135,56 +135,76 @@ bool CJsonObject::GetItemSerializedData(const char* name, SerializedDataConsumer
     return member != nullptr && member->GetSerializedData(std::move(consumer));
 }
 
+const CJsonValue* CJsonObject::FindSized(const char* name, size_t size) const {
+    if (size == 0) return nullptr;
+    return Lookup(name, size);
+}
+
 template <typename T>
-bool CJsonObject::GetNamed(const char* name, T& value) {
-    const CJsonValue* member = FindNamed(name);
+bool CJsonObject::GetMember(const CJsonValue* member, T& value) {
     if (member == nullptr) return CJsonValue::Get(value);  // clears the output
     return member->Get(value);
 }
 
-bool CJsonObject::GetItem(const char* name, std::wstring& value) {
-    const CJsonValue* member = FindNamed(name);
+bool CJsonObject::GetMember(const CJsonValue* member, std::wstring& value) {
     if (member == nullptr) return CJsonValue::Get(value);  // clears the output
     if (member->GetKind() != kString) return member->Get(value);
     // What CJsonString::Get does, without the virtual call and the decoder's staging copy.
     JsonWide::Assign(static_cast<const CJsonString*>(member)->Text(), value);
     return true;
 }
+
+bool CJsonObject::GetItem(const char* name, std::wstring& value) {
+    return GetMember(FindNamed(name), value);
+}
 bool CJsonObject::GetItem(const char* name, std::string& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
 }
 bool CJsonObject::GetItem(const char* name, const char*& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
 }
 bool CJsonObject::GetItem(const char* name, double& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
 }
 bool CJsonObject::GetItem(const char* name, float& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
 }
 bool CJsonObject::GetItem(const char* name, uint64_t& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
 }
 bool CJsonObject::GetItem(const char* name, int64_t& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
 }
 bool CJsonObject::GetItem(const char* name, uint32_t& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
 }
 bool CJsonObject::GetItem(const char* name, int32_t& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
 }
 bool CJsonObject::GetItem(const char* name, uint16_t& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
 }
 bool CJsonObject::GetItem(const char* name, int16_t& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
 }
 bool CJsonObject::GetItem(const char* name, uint8_t& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
 }
 bool CJsonObject::GetItem(const char* name, bool& value) {
-    return GetNamed(name, value);
+    return GetMember(FindNamed(name), value);
+}
+
+bool CJsonObject::GetItem(const char* name, size_t size, std::wstring& value) {
+    return GetMember(FindSized(name, size), value);
+}
+bool CJsonObject::GetItem(const char* name, size_t size, std::string& value) {
+    return GetMember(FindSized(name, size), value);
+}
+bool CJsonObject::GetItem(const char* name, size_t size, uint32_t& value) {
+    return GetMember(FindSized(name, size), value);
+}
+bool CJsonObject::GetItem(const char* name, size_t size, bool& value) {
+    return GetMember(FindSized(name, size), value);
 }
 
 CJsonDocument::~CJsonDocument() = default;

@@ -192,6 +192,18 @@ public:
     bool GetItem(const char* name, uint8_t& value) override;
     bool GetItem(const char* name, bool& value) override;
 
+    // The named reads above for a name (not null) of size bytes, known beforehand: the same
+    // results, without measuring the name, and not virtual.
+    bool GetItem(const char* name, size_t size, std::wstring& value);
+    bool GetItem(const char* name, size_t size, std::string& value);
+    bool GetItem(const char* name, size_t size, uint32_t& value);
+    bool GetItem(const char* name, size_t size, bool& value);
+
+    // The member of a name (not null) of Size bytes, with the lookup inline where the size is
+    // a constant; null for none, as FindNamed. Defined in JsonMemberIndex.h.
+    template <size_t Size>
+    [[gnu::always_inline]] inline const CJsonValue* FindConstant(const char* name) const;
+
     size_t GetMemberCount() const { return count_; }
 
     // A member name: its unescaped bytes follow the header, then a NUL. A document holds each
@@ -217,8 +229,12 @@ private:
     [[gnu::always_inline]] inline CJsonValue* Lookup(const char* name, size_t size) const;
     // A null or empty name finds nothing.
     [[gnu::always_inline]] inline const CJsonValue* FindNamed(const char* name) const;
+    // FindNamed for a name (not null) of size bytes.
+    [[gnu::always_inline]] inline const CJsonValue* FindSized(const char* name, size_t size) const;
+    // What a named read gives for the member found (null for none).
     template <typename T>
-    bool GetNamed(const char* name, T& value);
+    [[gnu::always_inline]] inline bool GetMember(const CJsonValue* member, T& value);
+    [[gnu::always_inline]] inline bool GetMember(const CJsonValue* member, std::wstring& value);
 
     size_t SourceLength() const { return size_t{lengthHigh_} << 32 | lengthLow_; }
     void SetSourceLength(size_t length);

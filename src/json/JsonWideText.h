@@ -86,7 +86,7 @@ inline void Widen(const char* text, size_t size, wchar_t* out) {
 }
 
 // out receives the UTF-16 (or UTF-32, where wchar_t is 32 bits) form of text.
-inline void Assign(std::string_view text, std::wstring& out) {
+[[gnu::always_inline]] inline void Assign(std::string_view text, std::wstring& out) {
     if (IsAscii(text.data(), text.size())) {
         out.resize(text.size());
         Widen(text.data(), text.size(), out.data());

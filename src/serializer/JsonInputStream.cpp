@@ -170,53 +170,70 @@ bool CJsonInputStream::Read(const char* name, BM::CGuid& value) {
     return ReadPlainGuid(name, value) || ReadText(name, value, L"GUID");
 }
 
-template <typename T>
-bool CJsonInputStream::ReadPlain(const char* name, T& value, const wchar_t* typeName) {
+template <bool Sized, typename T>
+bool CJsonInputStream::ReadPlain(const char* name, size_t size, T& value, const wchar_t* typeName) {
     if (current_ == nullptr) {
         value = T();
         ReportNoContainer(__LINE__);
         return false;
     }
-    if (current_->GetItem(name, value)) return true;
+    if (GetCurrentItem<Sized>(name, size, value)) return true;
     ReportCannotGet(__LINE__, typeName, name);
     return false;
 }
 
 bool CJsonInputStream::Read(const char* name, std::wstring& value) {
-    return ReadPlain(name, value, L"string");
+    return ReadPlain<false>(name, 0, value, L"string");
 }
 bool CJsonInputStream::Read(const char* name, std::string& value) {
-    return ReadPlain(name, value, L"string");
+    return ReadPlain<false>(name, 0, value, L"string");
 }
 bool CJsonInputStream::Read(const char* name, double& value) {
-    return ReadPlain(name, value, L"double");
+    return ReadPlain<false>(name, 0, value, L"double");
 }
 bool CJsonInputStream::Read(const char* name, float& value) {
-    return ReadPlain(name, value, L"float");
+    return ReadPlain<false>(name, 0, value, L"float");
 }
 bool CJsonInputStream::Read(const char* name, uint64_t& value) {
-    return ReadPlain(name, value, L"std::uint64_t");
+    return ReadPlain<false>(name, 0, value, L"std::uint64_t");
 }
 bool CJsonInputStream::Read(const char* name, int64_t& value) {
-    return ReadPlain(name, value, L"std::int64_t");
+    return ReadPlain<false>(name, 0, value, L"std::int64_t");
 }
 bool CJsonInputStream::Read(const char* name, uint32_t& value) {
-    return ReadPlain(name, value, L"std::uint32_t");
+    return ReadPlain<false>(name, 0, value, L"std::uint32_t");
 }
 bool CJsonInputStream::Read(const char* name, int32_t& value) {
-    return ReadPlain(name, value, L"std::int32_t");
+    return ReadPlain<false>(name, 0, value, L"std::int32_t");
 }
 bool CJsonInputStream::Read(const char* name, uint16_t& value) {
-    return ReadPlain(name, value, L"std::uint16_t");
+    return ReadPlain<false>(name, 0, value, L"std::uint16_t");
 }
 bool CJsonInputStream::Read(const char* name, int16_t& value) {
-    return ReadPlain(name, value, L"std::int16_t");
+    return ReadPlain<false>(name, 0, value, L"std::int16_t");
 }
 bool CJsonInputStream::Read(const char* name, uint8_t& value) {
-    return ReadPlain(name, value, L"std::uint8_t");
+    return ReadPlain<false>(name, 0, value, L"std::uint8_t");
 }
 bool CJsonInputStream::Read(const char* name, bool& value) {
-    return ReadPlain(name, value, L"boolean");
+    return ReadPlain<false>(name, 0, value, L"boolean");
+}
+
+void CJsonInputStream::AssignText(std::string_view text, std::wstring& value) {
+    JsonWide::Assign(text, value);
+}
+
+bool CJsonInputStream::ReadField(const char* name, size_t size, std::wstring& value) {
+    return ReadPlain<true>(name, size, value, L"string");
+}
+bool CJsonInputStream::ReadField(const char* name, size_t size, std::string& value) {
+    return ReadPlain<true>(name, size, value, L"string");
+}
+bool CJsonInputStream::ReadField(const char* name, size_t size, uint32_t& value) {
+    return ReadPlain<true>(name, size, value, L"std::uint32_t");
+}
+bool CJsonInputStream::ReadField(const char* name, size_t size, bool& value) {
+    return ReadPlain<true>(name, size, value, L"boolean");
 }
 
 namespace {

@@ -8,12 +8,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <portway/Stream.h>
 
+#include "json/JsonMemberIndex.h"
 #include "json/JsonScanner.h"
 #include "json/JsonValue.h"
+#include "json/JsonWideText.h"
 #include "serializer/InputStreamBase.h"
 
 // Every failure is reported (codes 0 to 3, plus the parse codes of the JSON reader) and leaves
@@ -37,18 +40,54 @@ public:
     bool Read(const char* name, std::function<void(const DataSpan&)> consumer) override;
     bool Read(const char* name, BM::CDateTime& value) override;  // true once the text is found
     bool Read(const char* name, BM::CGuid& value) override;      // true once the text is found
-    bool Read(const char* name, std::wstring& value) override;
-    bool Read(const char* name, std::string& value) override;
-    bool Read(const char* name, double& value) override;
-    bool Read(const char* name, float& value) override;
-    bool Read(const char* name, uint64_t& value) override;
-    bool Read(const char* name, int64_t& value) override;
-    bool Read(const char* name, uint32_t& value) override;
-    bool Read(const char* name, int32_t& value) override;
-    bool Read(const char* name, uint16_t& value) override;
-    bool Read(const char* name, int16_t& value) override;
-    bool Read(const char* name, uint8_t& value) override;
-    bool Read(const char* name, bool& value) override;
+    bool Read(const char* name, std::wstring& value) final;
+    bool Read(const char* name, std::string& value) final;
+    bool Read(const char* name, double& value) final;
+    bool Read(const char* name, float& value) final;
+    bool Read(const char* name, uint64_t& value) final;
+    bool Read(const char* name, int64_t& value) final;
+    bool Read(const char* name, uint32_t& value) final;
+    bool Read(const char* name, int32_t& value) final;
+    bool Read(const char* name, uint16_t& value) final;
+    bool Read(const char* name, int16_t& value) final;
+    bool Read(const char* name, uint8_t& value) final;
+    bool Read(const char* name, bool& value) final;
+
+    // Read of a field whose name's length is known (a field table's): the same result, output
+    // and reports, without measuring the name. Final reads keep the two the same in the
+    // envelope's stream.
+    bool ReadField(const char* name, size_t size, std::wstring& value);
+    bool ReadField(const char* name, size_t size, std::string& value);
+    bool ReadField(const char* name, size_t size, uint32_t& value);
+    bool ReadField(const char* name, size_t size, bool& value);
+
+    // ReadField for a name of Size bytes, a constant: a member that reads is found and read
+    // here, inline in the field loop; anything else (a failure above all) takes ReadField,
+    // which finds the same member again.
+    template <size_t Size>
+    [[gnu::always_inline]] bool ReadField(const char* name, uint32_t& value) {
+        if constexpr (Size != 0) {
+            if (const CJsonValue* member = FindConstant<Size>(name)) {
+                if (member->Get(value)) return true;
+            }
+        }
+        return ReadField(name, Size, value);
+    }
+    template <size_t Size>
+    [[gnu::always_inline]] bool ReadField(const char* name, std::wstring& value) {
+        if constexpr (Size != 0) {
+            const CJsonValue* member = FindConstant<Size>(name);
+            if (member != nullptr && member->GetKind() == CJsonValue::kString) {
+                AssignText(static_cast<const CJsonString*>(member)->Text(), value);
+                return true;
+            }
+        }
+        return ReadField(name, Size, value);
+    }
+    template <size_t Size, typename T>
+    [[gnu::always_inline]] bool ReadField(const char* name, T& value) {
+        return ReadField(name, Size, value);
+    }
 
     // The type name code 3 shows for a failed date/time read.
     static constexpr const wchar_t* kDateTimeTypeName = L"BM::CDateTime";
@@ -63,8 +102,27 @@ protected:
 
 private:
     CJsonValue* FindValue(const char* name);
-    template <typename T>
-    bool ReadPlain(const char* name, T& value, const wchar_t* typeName);
+    // The member of that name in the current object; null when none, or no object is open.
+    template <size_t Size>
+    [[gnu::always_inline]] const CJsonValue* FindConstant(const char* name) const {
+        if (current_ == nullptr || current_->GetKind() != CJsonValue::kObject) return nullptr;
+        return static_cast<const CJsonObject*>(current_)->FindConstant<Size>(name);
+    }
+    // What CJsonObject's wide read does with a string member's text.
+    static void AssignText(std::string_view text, std::wstring& value);
+    // With Sized, size is the length of name; without, size is unused and the lookup measures
+    // the name.
+    template <bool Sized, typename T>
+    bool ReadPlain(const char* name, size_t size, T& value, const wchar_t* typeName);
+    template <bool Sized, typename T>
+    bool GetCurrentItem(const char* name, size_t size, T& value) {
+        if constexpr (Sized) {
+            // Objects are the module's own CJsonObject, whose sized lookups are not virtual.
+            if (current_->GetKind() == CJsonValue::kObject)
+                return static_cast<CJsonObject*>(current_)->GetItem(name, size, value);
+        }
+        return current_->GetItem(name, value);
+    }
     template <typename T>
     bool ReadText(const char* name, T& value, const wchar_t* typeName);
     // A GUID in its plain form, read from the UTF-8 bytes of the text; false, with nothing

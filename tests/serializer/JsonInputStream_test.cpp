@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <portway/Strings.h>
@@ -474,6 +478,105 @@ TEST_F(JsonInputStreamTest, CollectionsReadItemsInOrderAndRestart) {
         Reports(),
         (Lines{Line("CJsonInputStream::Read 3: Can't get [string] value for item [third]"),
                Line("CJsonInputStream::Read 3: Can't get [std::int32_t] value for item []")}));
+}
+
+// The field loops' reads, whose names' lengths are known (at run time or as a constant), give
+// what the named reads give: results, outputs (each read starts from a leftover value), every
+// report with its location, and the items an array hands out.
+constexpr const char* kFieldNames[] = {"w", "s",       "n", "b",      "big", "t", "o",
+                                       "",  "missing", "e", "caf\xc3\xa9"};
+
+TEST_F(JsonInputStreamTest, FieldReadsOfKnownLengthMatchTheNamedReads) {
+    struct Case {
+        const char* text;
+        const char* collection;  // entered after the root, or null; "-" enters nothing
+    };
+    const Case cases[] = {
+        {R"({"w":"caf\u00e9","s":"x\"y","n":7,"b":true,"big":4294967296,"t":"TRUE","o":{},)"
+         R"("":"unnamed","e":"","caf\u00e9":1})",
+         nullptr},
+        {R"({"list":["a",1,true,"b",{},2]})", "list"},
+        {R"({"n":1})", "-"},
+    };
+    enum class Mode { kNamed, kSized, kConstant };
+
+    struct Outcome {
+        std::vector<std::string> results;
+        std::vector<test::RecordingOutput::Call> calls;
+    };
+    auto run = [&](const Case& c, Mode mode) {
+        CJsonInputStream stream;
+        const std::string text = c.text;
+        stream.SetData(DataSpan{reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        uint32_t version = 0;
+        size_t count = 0;
+        if (std::string_view(c.collection ? c.collection : "") != "-") {
+            EXPECT_TRUE(stream.BeginObject(nullptr, version));
+            if (c.collection != nullptr) {
+                EXPECT_TRUE(stream.BeginCollection(c.collection, count));
+            }
+        }
+        diagnostics_.output.Clear();
+        Outcome outcome;
+        auto read = [&]<size_t I>(auto& value) {
+            const char* name = kFieldNames[I];
+            constexpr size_t kSize = std::char_traits<char>::length(kFieldNames[I]);
+            bool ok = false;
+            switch (mode) {
+                case Mode::kNamed:
+                    ok = stream.Read(name, value);
+                    break;
+                case Mode::kSized:
+                    ok = stream.ReadField(name, kSize, value);
+                    break;
+                case Mode::kConstant:
+                    ok = stream.ReadField<kSize>(name, value);
+                    break;
+            }
+            std::string shown;
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::wstring>) {
+                shown = BM::UTF16StringToUTF8String(value);
+            } else if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
+                shown = value;
+            } else {
+                shown = std::to_string(value);
+            }
+            outcome.results.push_back(std::string(name) + (ok ? " true " : " false ") + shown);
+        };
+        auto readAll = [&]<size_t I>() {
+            std::wstring wide = L"left";
+            std::string narrow = "left";
+            uint32_t number = 9;
+            bool flag = true;
+            read.template operator()<I>(wide);
+            read.template operator()<I>(narrow);
+            read.template operator()<I>(number);
+            read.template operator()<I>(flag);
+        };
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            (readAll.template operator()<I>(), ...);
+        }(std::make_index_sequence<std::size(kFieldNames)>());
+        outcome.calls = diagnostics_.output.calls;
+        return outcome;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Outcome named = run(c, Mode::kNamed);
+        EXPECT_FALSE(named.calls.empty());
+        for (Mode mode : {Mode::kSized, Mode::kConstant}) {
+            SCOPED_TRACE(static_cast<int>(mode));
+            const Outcome known = run(c, mode);
+            EXPECT_EQ(known.results, named.results);
+            ASSERT_EQ(known.calls.size(), named.calls.size());
+            for (size_t i = 0; i < named.calls.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(known.calls[i].id, named.calls[i].id);
+                EXPECT_EQ(known.calls[i].function, named.calls[i].function);
+                EXPECT_EQ(known.calls[i].line, named.calls[i].line);
+                EXPECT_EQ(known.calls[i].text, named.calls[i].text);
+            }
+        }
+    }
 }
 
 TEST_F(JsonInputStreamTest, FailedBeginLeavesTheCurrentLevel) {
