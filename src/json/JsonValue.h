@@ -120,6 +120,21 @@ public:
     bool Get(bool& value) const override;
 
     std::string_view GetText() const { return text_.View(size_); }
+    // A text of one to eight decimal digits and nothing else as its value, which is what
+    // Get(uint32_t&) gives it too; false, with value untouched, for any other text. Inline for
+    // the field reads, whose numbers are mostly such small counts and codes.
+    bool GetShortDigits(uint32_t& value) const {
+        if (size_ == 0 || size_ > decltype(text_)::kLongestInline) return false;
+        const std::string_view text = text_.View(size_);
+        uint32_t result = 0;
+        for (const char c : text) {
+            const auto digit = static_cast<uint32_t>(static_cast<unsigned char>(c) - '0');
+            if (digit > 9) return false;
+            result = result * 10 + digit;
+        }
+        value = result;
+        return true;
+    }
 
     // The number token at the scanner's position (its first byte always taken), up to the first
     // whitespace, ",", "}" or "]". Reports code 21 when the text ends first.

@@ -68,6 +68,9 @@ public:
     [[gnu::always_inline]] bool ReadField(const char* name, uint32_t& value) {
         if constexpr (Size != 0) {
             if (const CJsonValue* member = FindConstant<Size>(name)) {
+                if (member->GetKind() == CJsonValue::kNumber &&
+                    static_cast<const CJsonNumber*>(member)->GetShortDigits(value))
+                    return true;
                 if (member->Get(value)) return true;
             }
         }

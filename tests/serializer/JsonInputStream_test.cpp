@@ -495,6 +495,9 @@ TEST_F(JsonInputStreamTest, FieldReadsOfKnownLengthMatchTheNamedReads) {
         {R"({"w":"caf\u00e9","s":"x\"y","n":7,"b":true,"big":4294967296,"t":"TRUE","o":{},)"
          R"("":"unnamed","e":"","caf\u00e9":1})",
          nullptr},
+        // Numbers around the short plain-digit read: eight digits, nine, a sign, an exponent,
+        // a fraction and zero.
+        {R"({"n":99999999,"big":100000000,"e":-1,"t":1e2,"s":1.5,"b":0,"w":00})", nullptr},
         {R"({"list":["a",1,true,"b",{},2]})", "list"},
         {R"({"n":1})", "-"},
     };
