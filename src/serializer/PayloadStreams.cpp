@@ -63,15 +63,23 @@ bool CPayloadInputStream::BeginObject(const char* name, uint32_t& version) {
         ++depth_;
         return true;
     }
+    return EnterEnvelope(name, version);
+}
+
+bool CPayloadInputStream::EnterEnvelope(const char* name, uint32_t& version) {
     if (!CJsonInputStream::BeginObject(name, version)) return false;
     // Read into the spare header, so that the header always describes the last envelope that
     // was accepted; the two trade places then, and the strings keep their storage for the next.
     CPayloadHeader& header = pending_;
-    const bool entered = Read(kPackageVersion, header.packageVersion) &&
-                         Read(kCreationTimestamp, header.creationTimestamp) &&
-                         Read(kConversationId, header.conversationId) &&
-                         Read(kClientId, header.clientId) && Read(kFlags, header.flags) &&
-                         CJsonInputStream::BeginObject(kContent, version);
+    // The scalar and text reads are final, so the field reads with the names' lengths known
+    // give the same results and reports without the virtual call.
+    const bool entered =
+        ReadField<sizeof(kPackageVersion) - 1>(kPackageVersion, header.packageVersion) &&
+        Read(kCreationTimestamp, header.creationTimestamp) &&
+        ReadField<sizeof(kConversationId) - 1>(kConversationId, header.conversationId) &&
+        ReadField<sizeof(kClientId) - 1>(kClientId, header.clientId) &&
+        ReadField<sizeof(kFlags) - 1>(kFlags, header.flags) &&
+        CJsonInputStream::BeginObject(kContent, version);
     if (!entered) {
         version = 0;
         CJsonInputStream::End(0);  // back out of the envelope, so the next payload parses anew

@@ -70,6 +70,9 @@ protected:
     void LeaveAll() override;
 
 private:
+    // BeginObject at depth 0, out of line so that the nested objects' calls stay short.
+    [[gnu::noinline]] bool EnterEnvelope(const char* name, uint32_t& version);
+
     CPayloadHeader header_;
     CPayloadHeader pending_;  // the next envelope's header while it is read
     uint32_t depth_ = 0;
