@@ -189,6 +189,8 @@ public:
     CJsonObject() : CJsonValue(kObject) {}
 
     uint32_t GetVersion() const override;
+    // GetVersion without the virtual call (no derived class changes it).
+    uint32_t Version() const { return version_; }
     CJsonValue* FindItem(const char* name) override;
     bool ReadFrom(CJsonScanner& scanner) override;
     bool GetSerializedData(SerializedDataConsumer consumer) const override;
@@ -288,6 +290,9 @@ public:
 
     size_t GetItemCount() const { return count_; }
     void ResetReadIndex() { readIndex_ = 0; }
+    // What FindItem does, inline for the stream's reads in order: the next item, or null past
+    // the last.
+    CJsonValue* TakeItem() { return readIndex_ < count_ ? items_[readIndex_++] : nullptr; }
     // The item the next read hands out, left where it is; null past the last.
     const CJsonValue* PeekItem() const {
         return readIndex_ < count_ ? items_[readIndex_] : nullptr;

@@ -81,10 +81,14 @@ CJsonValue* CJsonInputStream::FindValue(const char* name) {
 }
 
 bool CJsonInputStream::BeginObject(const char* name, uint32_t& version) {
-    CJsonValue* found = FindValue(name);
+    // The items of an array are entered in order, object after object: that way takes no
+    // virtual call (the tree's containers are the module's own).
+    CJsonValue* found = current_ != nullptr && current_->GetKind() == CJsonValue::kArray
+                            ? static_cast<CJsonArray*>(current_)->TakeItem()
+                            : FindValue(name);
     if (found != nullptr && found->GetKind() == CJsonValue::kObject) {
         current_ = found;
-        version = found->GetVersion();
+        version = static_cast<const CJsonObject*>(found)->Version();
         return true;
     }
     version = 0;
