@@ -118,11 +118,6 @@ bool CJsonInputStream::BeginCollection(const char* name, size_t& count) {
     return false;
 }
 
-bool CJsonInputStream::End(size_t) {
-    if (current_ != nullptr) current_ = current_->GetParent();
-    return true;
-}
-
 bool CJsonInputStream::Read(const char* name, std::function<void(const DataSpan&)> consumer) {
     // The consumer is released before returning on every path.
     auto owned = std::move(consumer);

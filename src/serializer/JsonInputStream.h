@@ -35,7 +35,11 @@ public:
     // whatever its name, and BeginCollection fails, since the root is an object.
     bool BeginObject(const char* name, uint32_t& version) override;
     bool BeginCollection(const char* name, size_t& count) override;
-    bool End(size_t count) override;  // climbs one level; count is ignored; always true
+    // Climbs one level; count is ignored; always true. Inline for the envelope's End.
+    bool End(size_t) override {
+        if (current_ != nullptr) current_ = current_->GetParent();
+        return true;
+    }
 
     bool Read(const char* name, std::function<void(const DataSpan&)> consumer) override;
     bool Read(const char* name, BM::CDateTime& value) override;  // true once the text is found
