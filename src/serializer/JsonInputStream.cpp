@@ -81,11 +81,7 @@ CJsonValue* CJsonInputStream::FindValue(const char* name) {
 }
 
 bool CJsonInputStream::BeginObject(const char* name, uint32_t& version) {
-    // The items of an array are entered in order, object after object: that way takes no
-    // virtual call (the tree's containers are the module's own).
-    CJsonValue* found = current_ != nullptr && current_->GetKind() == CJsonValue::kArray
-                            ? static_cast<CJsonArray*>(current_)->TakeItem()
-                            : FindValue(name);
+    CJsonValue* found = FindObjectValue(name);
     if (found != nullptr && found->GetKind() == CJsonValue::kObject) {
         current_ = found;
         version = static_cast<const CJsonObject*>(found)->Version();
@@ -117,6 +113,11 @@ bool CJsonInputStream::BeginCollection(const char* name, size_t& count) {
     }
     return false;
 }
+
+// End is inline (JsonInputStream.h), so that the envelope's End, which climbs out of
+// "Content" and the envelope at once, takes no call for it. The functions below keep the
+// lines they had when End was defined here: their reports carry those lines, and logs that
+// hosts already hold are compared with the new ones.
 
 bool CJsonInputStream::Read(const char* name, std::function<void(const DataSpan&)> consumer) {
     // The consumer is released before returning on every path.

@@ -109,6 +109,13 @@ protected:
 
 private:
     CJsonValue* FindValue(const char* name);
+    // FindValue for BeginObject: an array's items are entered in order, object after object,
+    // without the virtual call (the tree's containers are the module's own).
+    CJsonValue* FindObjectValue(const char* name) {
+        if (current_ != nullptr && current_->GetKind() == CJsonValue::kArray)
+            return static_cast<CJsonArray*>(current_)->TakeItem();
+        return FindValue(name);
+    }
     // The member of that name in the current object; null when none, or no object is open.
     template <size_t Size>
     [[gnu::always_inline]] const CJsonValue* FindConstant(const char* name) const {
