@@ -107,6 +107,19 @@ protected:
     // The object or array names are resolved in; null while nothing is open.
     const CJsonValue* GetCurrent() const { return current_; }
 
+    // BeginObject when the open array's next item is an object: entered, inline in a derived
+    // stream's BeginObject. False, with nothing taken or changed, in any other case, which
+    // BeginObject then handles (and reports) as ever.
+    [[gnu::always_inline]] bool EnterItemObject(uint32_t& version) {
+        if (current_ == nullptr || current_->GetKind() != CJsonValue::kArray) return false;
+        auto* array = static_cast<CJsonArray*>(current_);
+        const CJsonValue* item = array->PeekItem();
+        if (item == nullptr || item->GetKind() != CJsonValue::kObject) return false;
+        current_ = array->TakeItem();
+        version = static_cast<const CJsonObject*>(item)->Version();
+        return true;
+    }
+
 private:
     CJsonValue* FindValue(const char* name);
     // FindValue for BeginObject: an array's items are entered in order, object after object,

@@ -59,7 +59,8 @@ void CPayloadInputStream::LeaveAll() {
 
 bool CPayloadInputStream::BeginObject(const char* name, uint32_t& version) {
     if (depth_ != 0) {
-        if (!CJsonInputStream::BeginObject(name, version)) return false;
+        if (!EnterItemObject(version) && !CJsonInputStream::BeginObject(name, version))
+            return false;
         ++depth_;
         return true;
     }
