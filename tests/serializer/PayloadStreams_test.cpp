@@ -262,6 +262,48 @@ TEST_F(PayloadInputStreamTest, OneBadPayloadDoesNotSpoilTheNextOnTheSameReader) 
     EXPECT_EQ(stream_.GetHeader().flags, 7u);
 }
 
+// The envelope enters an array's object items by a way of its own; every other item, and the
+// end of the array, must fail and report as the plain JSON stream does, using the item up.
+TEST_F(PayloadInputStreamTest, ArrayItemsAreEnteredAsThePlainStreamEntersThem) {
+    const std::string content = R"({"list":[{"Version":3,"a":1},7,{},null,[],{"a":2}]})";
+    auto readAll = [&](CJsonInputStream& stream) {
+        Lines seen;
+        uint32_t version = 0;
+        size_t count = 0;
+        EXPECT_TRUE(stream.BeginObject(nullptr, version));
+        EXPECT_TRUE(stream.BeginCollection("list", count));
+        for (size_t i = 0; i <= count; ++i) {
+            version = 9;
+            int32_t a = 0;
+            const bool entered = stream.BeginObject(nullptr, version);
+            const bool read = entered && stream.Read("a", a);
+            if (entered) {
+                EXPECT_TRUE(stream.End(0));
+            }
+            seen.push_back(std::to_string(entered) + " v" + std::to_string(version) + " " +
+                           std::to_string(read) + " a" + std::to_string(a));
+        }
+        EXPECT_TRUE(stream.End(count));
+        int32_t after = 0;
+        EXPECT_FALSE(stream.Read("a", after)) << "back in the content object";
+        EXPECT_TRUE(stream.End(0));
+        for (const std::string& report : Reports()) seen.push_back(report);
+        diagnostics_.output.Clear();
+        return seen;
+    };
+    Load(Envelope(content));
+    const Lines fromEnvelope = readAll(stream_);
+    CJsonInputStream plain;
+    plain.SetData(DataSpan{reinterpret_cast<const uint8_t*>(content.data()), content.size()});
+    EXPECT_EQ(fromEnvelope, readAll(plain));
+    // Each miss uses its item up, so the last object is still the sixth item.
+    const Lines expected = {
+        "1 v3 1 a1", "0 v0 0 a0", "1 v1 0 a0", "0 v0 0 a0", "0 v0 0 a0", "1 v1 1 a2", "0 v0 0 a0",
+        "~/JSonInputStream CJsonInputStream::Read 3: Can't get [std::int32_t] value for item [a]",
+        "~/JSonInputStream CJsonInputStream::Read 3: Can't get [std::int32_t] value for item [a]"};
+    EXPECT_EQ(fromEnvelope, expected);
+}
+
 TEST_F(PayloadInputStreamTest, NestedObjectsInsideTheContentDoNotTouchTheEnvelope) {
     Load(Envelope(R"({"Version":2,"o":{"p":{"q":1}},"after":2})"));
     uint32_t version = 0;
