@@ -32,8 +32,8 @@ CJsonValue* CJsonObject::FindItem(const char* name) {
 }
 
 const CJsonValue* CJsonObject::FindNamed(const char* name) const {
-    if (name == nullptr || name[0] == '\0') return nullptr;
-    return Lookup(name, std::strlen(name));
+    if (name == nullptr) return nullptr;
+    return FindSized(name, std::strlen(name));
 }
 
 void CJsonObject::SetSourceLength(size_t length) {
