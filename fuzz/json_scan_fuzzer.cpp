@@ -65,21 +65,21 @@ void Walk(CJsonValue& value) {
     value.GetVersion();
     AllTypes([&value](auto& out) { value.Get(out); });
     CheckSpan(value);
+    if (value.GetKind() == CJsonValue::kString) {
+        // The document's copy, found through the arena: the same bytes, kept once.
+        const auto& string = static_cast<const CJsonString&>(value);
+        if (string.GetText() != string.Text() || &string.GetText() != &string.GetText())
+            std::abort();
+    }
     if (value.GetKind() == CJsonValue::kObject) {
         for (const char* name : kNames) {
             AllTypes([&value, name](auto& out) { value.GetItem(name, out); });
             value.GetItemSerializedData(name, [](const DataSpan&) {});
-            if (CJsonValue* member = value.FindItem(name)) {
-                if (member->GetParent() != &value) std::abort();
-                Walk(*member);
-            }
+            if (CJsonValue* member = value.FindItem(name)) Walk(*member);
         }
     } else if (value.GetKind() == CJsonValue::kArray) {
         auto& array = static_cast<CJsonArray&>(value);
-        while (CJsonValue* item = array.FindItem(nullptr)) {
-            if (item->GetParent() != &array) std::abort();
-            Walk(*item);
-        }
+        while (CJsonValue* item = array.FindItem(nullptr)) Walk(*item);
         // Every item as every type, and one request past the end.
         AllTypes([&array](auto& out) {
             array.ResetReadIndex();

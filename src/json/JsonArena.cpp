@@ -27,12 +27,15 @@ CJsonArena::Chunk* CJsonArena::NewChunk(size_t size) {
     auto* chunk = static_cast<Chunk*>(::operator new(sizeof(Chunk) + size));
     chunk->next = nullptr;
     chunk->size = size;
+    chunk->arena = this;
     return chunk;
 }
 
 void* CJsonArena::AllocateSlow(size_t size, bool text) {
-    // Headers keep payloads aligned: operator new gives at least 16, the header is 16 bytes.
+    // Headers keep payloads aligned: operator new gives at least 16, the header is whole words.
     static_assert(sizeof(Chunk) % kAlign == 0);
+    // A value's place in words from its chunk's start fits 16 bits (PlaceOf).
+    static_assert((sizeof(Chunk) + kLargestChunk) / kAlign <= UINT16_MAX);
     if (size > kLargestChunk / 4) {
         // A block of its own, behind the chunk being filled, which goes on serving small values.
         Chunk* chunk = NewChunk(size);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+class CJsonDocument;
+
 class CJsonArena {
 public:
     CJsonArena() = default;
@@ -50,6 +52,24 @@ public:
     // Keeps the first size bytes of the front room, which has at least RoundUp(size).
     void TakeFront(size_t size) { cursor_ += RoundUp(size); }
 
+    // Where the value just placed by Allocate lies in the chunk being filled, in words from the
+    // chunk's start (never 0, at most 8,195): with it, DocumentOf finds the arena again from the
+    // value's address alone.
+    uint16_t PlaceOf(const void* value) const {
+        return static_cast<uint16_t>(
+            (static_cast<const char*>(value) - reinterpret_cast<const char*>(chunks_)) / kAlign);
+    }
+    // The document of the arena holding a value placed at place (PlaceOf); null for place 0
+    // and for an arena that is no document's.
+    static CJsonDocument* DocumentOf(const void* value, uint16_t place) {
+        if (place == 0) return nullptr;
+        const auto* chunk = reinterpret_cast<const Chunk*>(static_cast<const char*>(value) -
+                                                           size_t{place} * kAlign);
+        return chunk->arena->document_;
+    }
+    // The document whose tree this arena holds (set once by the document).
+    void SetDocument(CJsonDocument* document) { document_ = document; }
+
     // Forgets everything allocated. The ordinary chunks are kept as spares, which serve the
     // next document before any new chunk is made; ReleaseSpares frees those it did not need.
     void Reset();
@@ -58,7 +78,8 @@ public:
 private:
     struct Chunk {
         Chunk* next;
-        size_t size;  // bytes after the header
+        size_t size;        // bytes after the header
+        CJsonArena* arena;  // the arena that made it, for DocumentOf
     };
 
     static constexpr size_t kAlign = 8;
@@ -69,7 +90,7 @@ private:
     static constexpr size_t kLargestChunk = size_t{64} * 1024;
 
     void* AllocateSlow(size_t size, bool text);
-    static Chunk* NewChunk(size_t size);
+    Chunk* NewChunk(size_t size);
     static char* Payload(Chunk* chunk) { return reinterpret_cast<char*>(chunk + 1); }
 
     Chunk* chunks_ = nullptr;  // the chunk being filled first, then the others
@@ -77,4 +98,5 @@ private:
     char* cursor_ = nullptr;   // values end here in the chunk being filled
     char* limit_ = nullptr;    // texts start here in the chunk being filled
     size_t nextChunk_ = kFirstChunk;
+    CJsonDocument* document_ = nullptr;
 };

@@ -64,6 +64,15 @@ public:
         return Point(arena, copy, size);
     }
 
+    // Points at text[0, size), a text too long to go inline that lives outside the arena and
+    // outlasts this one (a document's scanned text), with no NUL behind it; returns the size
+    // word to keep.
+    uint32_t Borrow(CJsonArena& arena, const char* text, size_t size)
+        requires kTerminated
+    {
+        return Point(arena, text, size);
+    }
+
     // Copies text[0, size), which lives outside the arena; returns the size word to keep.
     uint32_t Copy(CJsonArena& arena, const char* text, size_t size)
         requires(!kTerminated)
@@ -82,7 +91,7 @@ public:
                : size != kLong        ? std::string_view(data_, size)
                                       : *reinterpret_cast<const std::string_view*>(data_);
     }
-    // NUL-terminated; valid while the arena holds the text.
+    // NUL-terminated (unless borrowed); valid while the arena holds the text.
     const char* CText(uint32_t size) const
         requires kTerminated
     {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -39,10 +40,10 @@ public:
     std::unique_ptr<CJsonObject> Scan(const char* text, size_t length,
                                       std::unique_ptr<CJsonObject> previous);
 
-    // Creates the value chosen by the first byte in the document's arena, with parent as its
-    // parent, and reads it; slot receives it, or null when no value could be created. On
-    // failure the partly read value is left to the arena.
-    bool GetValue(CJsonValue*& slot, CJsonValue* parent = nullptr);
+    // Creates the value chosen by the first byte in the document's arena and reads it; slot
+    // receives it, or null when no value could be created. On failure the partly read value is
+    // left to the arena.
+    bool GetValue(CJsonValue*& slot);
     // One quoted string, unescaped, into out (emptied first).
     bool GetString(std::string& out);
     // Entered on a backslash; appends the decoded bytes to out.
@@ -82,14 +83,25 @@ public:
         return ReadTextSlow(text, size);
     }
     // The same into a string value's text: one without escapes is copied once, to where it is
-    // kept, which for a short one is inline.
-    bool ReadText(CJsonCompactText<true>& kept, uint32_t& sizeWord) {
+    // kept, which for a short one is inline. With Borrow (a string of the document being
+    // scanned, whose text outlives it), a longer one is not copied but kept where it stands,
+    // and borrowed is set.
+    template <bool Borrow = false>
+    bool ReadText(CJsonCompactText<true>& kept, uint32_t& sizeWord, bool* borrowed = nullptr) {
         if (end_ - position_ > 1 && *position_ == '"') {
             const char* const start = position_ + 1;
             const char* const stop = FindQuoteOrBackslash(start, end_);
             if (stop != end_ && *stop == '"') {
                 position_ = stop + 1;
-                sizeWord = kept.CopyText(Arena(), start, static_cast<size_t>(stop - start), end_);
+                const auto size = static_cast<size_t>(stop - start);
+                if constexpr (Borrow) {
+                    if (size > CJsonCompactText<true>::kLongestInline) {
+                        sizeWord = kept.Borrow(Arena(), start, size);
+                        *borrowed = true;
+                        return true;
+                    }
+                }
+                sizeWord = kept.CopyText(Arena(), start, size, end_);
                 return true;
             }
             if (stop != end_) return ReadEscapedText(start, stop, kept, sizeWord);
@@ -186,6 +198,8 @@ public:
 
     // Where the values of the document being read are placed.
     CJsonArena& Arena() { return *arena_; }
+    // True while Scan reads a document, whose text outlives its values.
+    bool ReadsDocument() const { return arena_ != &ownArena_; }
 
     // Containers collect their children here while they read, then take them into the arena;
     // Mark is where a container's own entries start.
@@ -231,7 +245,7 @@ private:
     bool ReadNameSlow(const CJsonObject::Name*& name, const CJsonNameStore::Guesses& guesses);
     // A value of that class in the arena, read at the position.
     template <typename Value>
-    bool ReadNew(CJsonValue*& slot, CJsonValue* parent);
+    bool ReadNew(CJsonValue*& slot);
     bool GetCharacterSlow(char expected);
     bool SkipSpacesSlow();
     // Decodes the escape at the position (a backslash) into out, which advances.
@@ -257,20 +271,21 @@ private:
 };
 
 template <typename Value>
-inline bool CJsonScanner::ReadNew(CJsonValue*& slot, CJsonValue* parent) {
-    auto* value = new (Arena().Allocate(sizeof(Value))) Value();
-    value->SetParent(parent);
+inline bool CJsonScanner::ReadNew(CJsonValue*& slot) {
+    CJsonArena& arena = Arena();
+    auto* value = new (arena.Allocate(sizeof(Value))) Value();
+    if constexpr (std::is_same_v<Value, CJsonString>) value->SetPlace(arena.PlaceOf(value));
     slot = value;
     // Called by the class's own name: one direct call per value.
     return value->Value::ReadFrom(*this);
 }
 
 // Inline in the containers' loops: one call less per value.
-inline bool CJsonScanner::GetValue(CJsonValue*& slot, CJsonValue* parent) {
+inline bool CJsonScanner::GetValue(CJsonValue*& slot) {
     slot = nullptr;
     if (!SkipSpaces()) return false;
     // Strings first: most values are.
-    if (*position_ == '"') return ReadNew<CJsonString>(slot, parent);
+    if (*position_ == '"') return ReadNew<CJsonString>(slot);
     switch (*position_) {
         case '+':
         case '-':
@@ -284,18 +299,18 @@ inline bool CJsonScanner::GetValue(CJsonValue*& slot, CJsonValue* parent) {
         case '7':
         case '8':
         case '9':
-            return ReadNew<CJsonNumber>(slot, parent);
+            return ReadNew<CJsonNumber>(slot);
         case 't':
         case 'T':
         case 'f':
         case 'F':
         case 'n':
         case 'N':
-            return ReadNew<CJsonConst>(slot, parent);
+            return ReadNew<CJsonConst>(slot);
         case '[':
-            return ReadNew<CJsonArray>(slot, parent);
+            return ReadNew<CJsonArray>(slot);
         case '{':
-            return ReadNew<CJsonObject>(slot, parent);
+            return ReadNew<CJsonObject>(slot);
         default:
             return BadToken();
     }

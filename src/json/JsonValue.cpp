@@ -167,15 +167,23 @@ bool CJsonValue::GetItem(const char*, bool& value) {
 
 // CJsonString
 
-// The compact text's size word fills the padding behind the base: a string or number takes
-// four words, the base's three and the text's eight bytes.
-static_assert(sizeof(void*) != 8 || (sizeof(CJsonString) == 32 && sizeof(CJsonNumber) == 32));
+// The compact text's size word (and a string's place) fill the padding behind the base: a string
+// or number takes three words, the base's two and the text's eight bytes; an object five.
+static_assert(sizeof(void*) != 8 || (sizeof(CJsonString) == 24 && sizeof(CJsonNumber) == 24 &&
+                                     sizeof(CJsonObject) == 40));
 
 bool CJsonString::ReadFrom(CJsonScanner& scanner) {
     // The scanner puts the text where it is kept, and reports as GetString: a plain short text
     // goes inline without taking arena bytes first, a longer one is copied to the arena once,
     // and an escaped one is unescaped into the arena and taken from there (inline when it
-    // ends up short).
+    // ends up short). A string of a document keeps a longer plain text where it was scanned
+    // instead: the document's text outlives it, and only Get(const char*&) needs a copy.
+    if (place_ != 0 && scanner.ReadsDocument()) {
+        bool borrowed = false;
+        const bool read = scanner.ReadText<true>(text_, size_, &borrowed);
+        place_ = borrowed ? place_ | kBorrowed : Place();
+        return read;
+    }
     return scanner.ReadText(text_, size_);
 }
 
@@ -205,10 +213,13 @@ bool CJsonString::Get(bool& value) const {
     return EqualsIgnoringCase(text, "false");
 }
 
+const char* CJsonString::BorrowedCText() const {
+    // Only a string of a document borrows, so the document is there.
+    return CJsonArena::DocumentOf(this, Place())->TextOf(*this).c_str();
+}
+
 const std::string& CJsonString::GetText() const {
-    const CJsonValue* root = this;
-    while (root->GetParent() != nullptr) root = root->GetParent();
-    if (const auto* document = dynamic_cast<const CJsonDocument*>(root))
+    if (const CJsonDocument* document = CJsonArena::DocumentOf(this, Place()))
         return document->TextOf(*this);
     // A value outside any document has nobody to keep a copy: one per thread serves.
     thread_local std::string copy;

@@ -67,16 +67,16 @@ public:
     virtual bool GetItem(const char* name, bool& value);          // slot 31
 
     uint32_t GetKind() const { return kind_; }
-    CJsonValue* GetParent() const { return parent_; }
-    void SetParent(CJsonValue* parent) { parent_ = parent; }
 
 protected:
     explicit CJsonValue(uint32_t kind) : kind_(static_cast<uint8_t>(kind)) {}
 
 private:
-    CJsonValue* parent_ = nullptr;  // the container holding this value; never owning
+    // No parent pointer: a reader climbs back up through the path it keeps itself (the JSON
+    // input stream does), and a string finds its document through its arena. A value is its
+    // vtable, this word and eight bytes more.
     const uint8_t kind_;
-    // Derived classes place their first 32-bit field in the padding behind kind_.
+    // Derived classes place their first fields in the padding behind kind_.
 };
 
 class CJsonString final : public CJsonValue {
@@ -94,9 +94,22 @@ public:
 
     std::string_view Text() const { return text_.View(size_); }
     // NUL-terminated; valid while the value lives.
-    const char* CText() const { return text_.CText(size_); }
+    const char* CText() const {
+        return (place_ & kBorrowed) != 0 ? BorrowedCText() : text_.CText(size_);
+    }
+
+    // Where the scanner placed this value in its arena (CJsonArena::PlaceOf); 0 for a value
+    // made anywhere else, which has no document.
+    void SetPlace(uint16_t place) { place_ = place; }
 
 private:
+    // In place_ beside the place: the text is the document's scanned text, not a copy.
+    static constexpr uint16_t kBorrowed = 0x8000;
+    uint16_t Place() const { return place_ & static_cast<uint16_t>(~kBorrowed); }
+    // A borrowed text has no NUL behind it: the document keeps a terminated copy.
+    const char* BorrowedCText() const;
+
+    uint16_t place_ = 0;
     uint32_t size_ = 0;  // the size word of text_
     CJsonCompactText<true> text_;
 };
@@ -310,7 +323,7 @@ private:
 // The root of a scanned document: owns the arena that holds the whole tree.
 class CJsonDocument final : public CJsonObject {
 public:
-    CJsonDocument() = default;
+    CJsonDocument() { arena_.SetDocument(this); }
     ~CJsonDocument() override;
 
     CJsonArena& GetArena() { return arena_; }

@@ -131,7 +131,6 @@ TEST_F(JsonDocumentTest, LargeObjectsFindEveryMemberAndTheLastRepeatWins) {
             const std::string name = "k" + std::to_string(i);
             ASSERT_TRUE(root->GetItem(name.c_str(), value)) << name;
             EXPECT_EQ(value, repeated ? -i : i) << name;
-            EXPECT_EQ(root->FindItem(name.c_str())->GetParent(), root.get());
         }
         for (const char* missing : {"", "k", "k-1", "Version", "K0", "k0 "})
             EXPECT_EQ(root->FindItem(missing), nullptr) << missing;
@@ -261,11 +260,19 @@ TEST_F(JsonDocumentTest, AReusedDocumentReadsOnlyItsOwnText) {
         SCOPED_TRACE(tag);
         auto* items = static_cast<CJsonArray*>(root->FindItem("items"));
         ASSERT_NE(items, nullptr);
+        // Each string's std::string copy is kept by its own document, wherever in the arena
+        // the string lies, until the document goes.
+        std::vector<const std::string*> kept;
         for (size_t i = 0; i < items->GetItemCount(); ++i) {
             CJsonValue* item = items->FindItem(nullptr);
             ASSERT_EQ(Text(item->FindItem("name")),
                       "item " + std::to_string(tag) + "/" + std::to_string(i));
+            const auto* name = dynamic_cast<const CJsonString*>(item->FindItem("name"));
+            ASSERT_NE(name, nullptr);
+            kept.push_back(&name->GetText());
         }
+        for (size_t i = 0; i < kept.size(); ++i)
+            ASSERT_EQ(*kept[i], "item " + std::to_string(tag) + "/" + std::to_string(i));
         size_t span = 0;
         EXPECT_TRUE(root->GetSerializedData([&span](const DataSpan& data) { span = data.size; }));
         EXPECT_EQ(span, text.size());

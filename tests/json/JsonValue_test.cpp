@@ -280,8 +280,6 @@ TEST_F(JsonValueTest, MembersAreFoundByTheirExactBytesAndTheLastDuplicateWins) {
     std::string a;
     EXPECT_TRUE(root->GetItem("a", a));
     EXPECT_EQ(a, "again");
-    EXPECT_EQ(root->FindItem("a")->GetParent(), root.get());
-    EXPECT_EQ(root->GetParent(), nullptr);
     uint32_t number = 0;
     EXPECT_TRUE(root->GetItem("A", number));
     EXPECT_EQ(number, 2u);
@@ -317,7 +315,9 @@ TEST_F(JsonValueTest, ArraysHandOutItemsInOrderThroughTheReadIndex) {
     numbers->ResetReadIndex();
     CJsonValue* first = numbers->FindItem("x");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetParent(), numbers);
+    uint16_t firstValue = 0;
+    EXPECT_TRUE(first->Get(firstValue));
+    EXPECT_EQ(firstValue, 10u);
 
     // Containers never convert, yet each request uses up its item.
     auto* mixed = static_cast<CJsonArray*>(root->FindItem("o"));
