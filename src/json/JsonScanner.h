@@ -201,6 +201,23 @@ public:
     // True while Scan reads a document, whose text outlives its values.
     bool ReadsDocument() const { return arena_ != &ownArena_; }
 
+    // The short numbers the document being scanned has read, for CJsonNumber::ReadShared: a
+    // direct-mapped table of the token's bytes (zeros behind them) and size, emptied by Scan.
+    // Only a large document shares them: in a small one the lookups would cost more than the
+    // memory they save.
+    struct SharedNumbers {
+        static constexpr size_t kEntries = 16;
+        static size_t EntryOf(uint64_t bytes, size_t size) {
+            // The size tells apart only tokens that hold a NUL: left to the comparison.
+            static_cast<void>(size);
+            return static_cast<size_t>((bytes * 0x9E3779B97F4A7C15u) >> 60);
+        }
+        uint64_t bytes[kEntries];
+        size_t sizes[kEntries];
+        CJsonNumber* values[kEntries] = {};
+    };
+    SharedNumbers& Shared() { return shared_; }
+
     // Containers collect their children here while they read, then take them into the arena;
     // Mark is where a container's own entries start.
     size_t MemberMark() const { return members_.size(); }
@@ -268,6 +285,9 @@ private:
     // Shared with the documents read; never null, so that Names() costs no test.
     std::shared_ptr<CJsonNameStore> names_ = std::make_shared<CJsonNameStore>();
     std::string unescaped_;  // a name with escapes, while it is looked up
+    SharedNumbers shared_;
+    static constexpr size_t kSharedNumbersFrom = size_t{64} * 1024;  // bytes of text
+    bool shareNumbers_ = false;  // while Scan reads a text of kSharedNumbersFrom or more
 };
 
 template <typename Value>
@@ -299,6 +319,8 @@ inline bool CJsonScanner::GetValue(CJsonValue*& slot) {
         case '7':
         case '8':
         case '9':
+            // A large document's (see SharedNumbers): out of the way of a poll's small ones.
+            if (__builtin_expect(shareNumbers_, 0)) return CJsonNumber::ReadShared(*this, slot);
             return ReadNew<CJsonNumber>(slot);
         case 't':
         case 'T':

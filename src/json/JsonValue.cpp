@@ -297,6 +297,44 @@ bool CJsonNumber::ReadToken(CJsonScanner& scanner, std::string_view& token) {
     return ReadNumberToken(scanner, token);
 }
 
+bool CJsonNumber::ReadShared(CJsonScanner& scanner, CJsonValue*& slot) {
+    CJsonArena& arena = scanner.Arena();
+    std::string_view token;
+    if (!ReadNumberToken(scanner, token)) {
+        // As a new value's failed read leaves it.
+        slot = new (arena.Allocate(sizeof(CJsonNumber))) CJsonNumber();
+        return false;
+    }
+    const size_t size = token.size();
+    if (size > decltype(text_)::kLongestInline) {
+        auto* number = new (arena.Allocate(sizeof(CJsonNumber))) CJsonNumber();
+        number->size_ = number->text_.Copy(arena, token.data(), size);
+        slot = number;
+        return true;
+    }
+    // The token's bytes and zeros behind them; a token ends before the text does, so a whole
+    // word is there to load when eight bytes remain.
+    uint64_t bytes = 0;
+    if (scanner.End() - token.data() >= 8 && std::endian::native == std::endian::little) {
+        std::memcpy(&bytes, token.data(), 8);
+        bytes &= ~uint64_t{0} >> (64 - 8 * size);  // a token has one to eight bytes here
+    } else {
+        std::memcpy(&bytes, token.data(), size);
+    }
+    CJsonScanner::SharedNumbers& shared = scanner.Shared();
+    const size_t entry = CJsonScanner::SharedNumbers::EntryOf(bytes, size);
+    CJsonNumber* number = shared.values[entry];
+    if (number == nullptr || shared.bytes[entry] != bytes || shared.sizes[entry] != size) {
+        number = new (arena.Allocate(sizeof(CJsonNumber))) CJsonNumber();
+        number->size_ = number->text_.CopyInline(bytes, size);
+        shared.bytes[entry] = bytes;
+        shared.sizes[entry] = size;
+        shared.values[entry] = number;
+    }
+    slot = number;
+    return true;
+}
+
 bool CJsonNumber::ToDouble(std::string_view text, double& value) {
     return BM::Number::ParseWholeDouble(text.data(), text.data() + text.size(), value);
 }

@@ -152,6 +152,10 @@ public:
     // The number token at the scanner's position (its first byte always taken), up to the first
     // whitespace, ",", "}" or "]". Reports code 21 when the text ends first.
     static bool ReadToken(CJsonScanner& scanner, std::string_view& token);
+    // What GetValue makes of a number while the scanner shares them: the value read, as a new
+    // one in the arena reads it, into slot; but a token of up to eight bytes that the document
+    // has read already gives the value made then: a number never changes once read.
+    static bool ReadShared(CJsonScanner& scanner, CJsonValue*& slot);
     // Whole-text conversions; false (value 0) on a range error or unconsumed bytes.
     static bool ToDouble(std::string_view text, double& value);
     static bool ToUInt64(std::string_view text, uint64_t& value);
