@@ -125,7 +125,7 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     } scope{*this};
     arena_ = &document->GetArena();
     shareNumbers_ = length >= kSharedNumbersFrom;
-    if (shareNumbers_) std::fill(std::begin(shared_.values), std::end(shared_.values), nullptr);
+    if (shareNumbers_) std::fill(std::begin(shared_.bytes), std::end(shared_.bytes), 0);
     if (!document->CJsonObject::ReadFrom(*this)) return nullptr;
     // What the earlier document held beyond this one's needs goes now, as it would have gone
     // with that document.

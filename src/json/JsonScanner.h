@@ -212,8 +212,8 @@ public:
             static_cast<void>(size);
             return static_cast<size_t>((bytes * 0x9E3779B97F4A7C15u) >> 60);
         }
-        uint64_t bytes[kEntries];
-        size_t sizes[kEntries];
+        uint64_t bytes[kEntries] = {};  // none for an empty entry
+        size_t sizes[kEntries] = {};
         CJsonNumber* values[kEntries] = {};
     };
     SharedNumbers& Shared() { return shared_; }

@@ -297,20 +297,20 @@ bool CJsonNumber::ReadToken(CJsonScanner& scanner, std::string_view& token) {
     return ReadNumberToken(scanner, token);
 }
 
+CJsonNumber* CJsonNumber::MakeNumber(CJsonArena& arena, std::string_view token) {
+    auto* number = new (arena.Allocate(sizeof(CJsonNumber))) CJsonNumber();
+    number->size_ = number->text_.Copy(arena, token.data(), token.size());
+    return number;
+}
+
 bool CJsonNumber::ReadShared(CJsonScanner& scanner, CJsonValue*& slot) {
-    CJsonArena& arena = scanner.Arena();
     std::string_view token;
-    if (!ReadNumberToken(scanner, token)) {
-        // As a new value's failed read leaves it.
-        slot = new (arena.Allocate(sizeof(CJsonNumber))) CJsonNumber();
-        return false;
-    }
+    const bool read = ReadNumberToken(scanner, token);
     const size_t size = token.size();
-    if (size > decltype(text_)::kLongestInline) {
-        auto* number = new (arena.Allocate(sizeof(CJsonNumber))) CJsonNumber();
-        number->size_ = number->text_.Copy(arena, token.data(), size);
-        slot = number;
-        return true;
+    if (!read || size > decltype(text_)::kLongestInline) {
+        // A failed read leaves an empty value, as a new value's failed read does.
+        slot = MakeNumber(scanner.Arena(), token);
+        return read;
     }
     // The token's bytes and zeros behind them; a token ends before the text does, so a whole
     // word is there to load when eight bytes remain.
@@ -321,16 +321,17 @@ bool CJsonNumber::ReadShared(CJsonScanner& scanner, CJsonValue*& slot) {
     } else {
         std::memcpy(&bytes, token.data(), size);
     }
+    // An empty entry holds no bytes, which no token has: its first byte starts a number.
     CJsonScanner::SharedNumbers& shared = scanner.Shared();
     const size_t entry = CJsonScanner::SharedNumbers::EntryOf(bytes, size);
-    CJsonNumber* number = shared.values[entry];
-    if (number == nullptr || shared.bytes[entry] != bytes || shared.sizes[entry] != size) {
-        number = new (arena.Allocate(sizeof(CJsonNumber))) CJsonNumber();
-        number->size_ = number->text_.CopyInline(bytes, size);
-        shared.bytes[entry] = bytes;
-        shared.sizes[entry] = size;
-        shared.values[entry] = number;
+    if (shared.bytes[entry] == bytes && shared.sizes[entry] == size) {
+        slot = shared.values[entry];
+        return true;
     }
+    CJsonNumber* const number = MakeNumber(scanner.Arena(), token);
+    shared.bytes[entry] = bytes;
+    shared.sizes[entry] = size;
+    shared.values[entry] = number;
     slot = number;
     return true;
 }

@@ -162,6 +162,10 @@ public:
     static bool ToInt64(std::string_view text, int64_t& value);
 
 private:
+    // A new value in the arena holding token: out of line, so that finding a shared one is
+    // short.
+    [[gnu::noinline]] static CJsonNumber* MakeNumber(CJsonArena& arena, std::string_view token);
+
     uint32_t size_ = 0;  // the size word of text_
     CJsonCompactText<false> text_;
 };
