@@ -623,6 +623,40 @@ TEST_F(JsonInputStreamTest, EndClimbsAndIsHarmlessWhenNothingIsOpen) {
     EXPECT_FALSE(stream_.Read("v", v));
 }
 
+TEST_F(JsonInputStreamTest, EndClimbsBackThroughDeepObjectsAndArrays) {
+    // Level i is {"v":i,"o":{level i+1}} for even i and {"v":i,"a":[{level i+1}]} for odd i;
+    // End after each array item and each array climbs one level at a time.
+    constexpr int kLevels = 40;
+    std::string json;
+    for (int i = 0; i < kLevels; ++i)
+        json += "{\"v\":" + std::to_string(i) + (i % 2 == 0 ? ",\"o\":" : ",\"a\":[");
+    json += "{\"v\":" + std::to_string(kLevels) + "}";
+    for (int i = kLevels - 1; i >= 0; --i) json += i % 2 == 0 ? "}" : "]}";
+    Load(json);
+    uint32_t version = 0;
+    size_t count = 0;
+    ASSERT_TRUE(stream_.BeginObject(nullptr, version));
+    for (int i = 0; i < kLevels; ++i) {
+        if (i % 2 == 0) {
+            ASSERT_TRUE(stream_.BeginObject("o", version)) << i;
+        } else {
+            ASSERT_TRUE(stream_.BeginCollection("a", count)) << i;
+            ASSERT_TRUE(stream_.BeginObject(nullptr, version)) << i;
+        }
+    }
+    for (int i = kLevels; i >= 0; --i) {
+        int32_t v = -1;
+        EXPECT_TRUE(stream_.Read("v", v));
+        EXPECT_EQ(v, i);
+        EXPECT_TRUE(stream_.End(0));
+        if (i > 0 && (i - 1) % 2 == 1) {
+            EXPECT_TRUE(stream_.End(0));  // the array around it
+        }
+    }
+    int32_t v = 0;
+    EXPECT_FALSE(stream_.Read("v", v));
+}
+
 TEST_F(JsonInputStreamTest, EachTopLevelEntryReadsTheTextTheBufferHoldsThen) {
     uint32_t version = 0;
     std::string value;
