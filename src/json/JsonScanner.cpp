@@ -1,8 +1,5 @@
 #include "json/JsonScanner.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -114,7 +111,7 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
         CJsonScanner& scanner;
         ~ReadingScope() {
             scanner.arena_ = &scanner.OwnArena();
-            scanner.shareNumbers_ = false;
+            scanner.shared_.active = false;
             constexpr size_t kKeptBytes = size_t{1} << 20;
             if (scanner.members_.capacity() * sizeof(CJsonObject::Member) > kKeptBytes)
                 std::vector<CJsonObject::Member>().swap(scanner.members_);
@@ -124,8 +121,7 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
         }
     } scope{*this};
     arena_ = &document->GetArena();
-    shareNumbers_ = length >= kSharedNumbersFrom;
-    if (shareNumbers_) std::fill(std::begin(shared_.bytes), std::end(shared_.bytes), 0);
+    shared_.Start(length >= kSharedNumbersFrom);
     if (!document->CJsonObject::ReadFrom(*this)) return nullptr;
     // What the earlier document held beyond this one's needs goes now, as it would have gone
     // with that document.

@@ -4,10 +4,12 @@
 // the arena of the document that Scan returns.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -203,10 +205,28 @@ public:
 
     // The short numbers the document being scanned has read, for CJsonNumber::ReadShared: a
     // direct-mapped table of the token's bytes (zeros behind them) and size, emptied by Scan.
-    // Only a large document shares them: in a small one the lookups would cost more than the
-    // memory they save.
+    // Only a large document shares them (active): in a small one the lookups would cost more
+    // than the memory they save. Its first kTrials numbers tell whether its numbers repeat
+    // (codes, counts, flags); if fewer than half of them were found, the rest of the document
+    // gets a value per number again.
     struct SharedNumbers {
         static constexpr size_t kEntries = 16;
+        static constexpr uint32_t kTrials = 256;
+        bool active = false;
+        uint32_t trials = 0;  // numbers left before the decision; none once it is made
+        uint32_t found = 0;   // of the trials so far
+        void Start(bool large) {
+            active = large;
+            trials = kTrials;
+            found = 0;
+            if (large) std::fill(std::begin(bytes), std::end(bytes), 0);
+        }
+        // After each number read while active.
+        void Count() {
+            if (--trials != 0) return;
+            active = 2 * found >= kTrials;
+            trials = UINT32_MAX;
+        }
         static size_t EntryOf(uint64_t bytes, size_t size) {
             // The size tells apart only tokens that hold a NUL: left to the comparison.
             static_cast<void>(size);
@@ -287,7 +307,6 @@ private:
     std::string unescaped_;  // a name with escapes, while it is looked up
     SharedNumbers shared_;
     static constexpr size_t kSharedNumbersFrom = size_t{64} * 1024;  // bytes of text
-    bool shareNumbers_ = false;  // while Scan reads a text of kSharedNumbersFrom or more
 };
 
 template <typename Value>
@@ -320,7 +339,7 @@ inline bool CJsonScanner::GetValue(CJsonValue*& slot) {
         case '8':
         case '9':
             // A large document's (see SharedNumbers): out of the way of a poll's small ones.
-            if (__builtin_expect(shareNumbers_, 0)) return CJsonNumber::ReadShared(*this, slot);
+            if (__builtin_expect(shared_.active, 0)) return CJsonNumber::ReadShared(*this, slot);
             return ReadNew<CJsonNumber>(slot);
         case 't':
         case 'T':

@@ -304,6 +304,8 @@ CJsonNumber* CJsonNumber::MakeNumber(CJsonArena& arena, std::string_view token) 
 }
 
 bool CJsonNumber::ReadShared(CJsonScanner& scanner, CJsonValue*& slot) {
+    CJsonScanner::SharedNumbers& shared = scanner.Shared();
+    shared.Count();
     std::string_view token;
     const bool read = ReadNumberToken(scanner, token);
     const size_t size = token.size();
@@ -322,9 +324,9 @@ bool CJsonNumber::ReadShared(CJsonScanner& scanner, CJsonValue*& slot) {
         std::memcpy(&bytes, token.data(), size);
     }
     // An empty entry holds no bytes, which no token has: its first byte starts a number.
-    CJsonScanner::SharedNumbers& shared = scanner.Shared();
     const size_t entry = CJsonScanner::SharedNumbers::EntryOf(bytes, size);
     if (shared.bytes[entry] == bytes && shared.sizes[entry] == size) {
+        ++shared.found;
         slot = shared.values[entry];
         return true;
     }

@@ -246,31 +246,45 @@ TEST_F(JsonDocumentTest, ALargeDocumentsNumbersKeepTheirOwnTexts) {
     // of both sizes (a small one shares nothing).
     using namespace std::string_literals;
     const std::vector<std::string> tokens = {
-        "0", "1", "7", "10", "01", "-0", "1e5", "12345678", "123456789", "-1234567", "1.5",
-        "99999999", "12x", "0"s + '\0', "0"s + '\0' + '\0', "3", "4", "5", "6", "8", "9", "11",
-        "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25"};
-    for (const size_t repeats : {size_t{1}, size_t{2000}}) {
-        SCOPED_TRACE(repeats);
-        std::string json = "{\"a\":[";
-        std::vector<std::string> expected;
-        for (size_t r = 0; r < repeats; ++r) {
-            for (size_t i = 0; i < tokens.size(); ++i) {
-                const std::string& token = tokens[(i * 7 + r) % tokens.size()];
-                json += (expected.empty() ? "" : ",") + token;
-                expected.push_back(token);
+        "0",   "1",        "7",        "10",        "01",
+        "-0",  "1e5",      "12345678", "123456789", "-1234567",
+        "1.5", "99999999", "12x",      "0"s + '\0', "0"s + '\0' + '\0',
+        "3",   "4",        "5",        "6",         "8",
+        "9",   "11",       "12",       "13",        "14",
+        "15",  "16",       "17",       "18",        "19",
+        "20",  "21",       "22",       "23",        "24",
+        "25"};
+    // With distinct, the text starts with that many numbers that never repeat, after which
+    // the rest is read unshared.
+    for (const size_t distinct : {size_t{0}, size_t{1000}}) {
+        for (const size_t repeats : {size_t{1}, size_t{2000}}) {
+            SCOPED_TRACE(repeats);
+            SCOPED_TRACE(distinct);
+            std::string json = "{\"a\":[";
+            std::vector<std::string> expected;
+            for (size_t d = 0; d < distinct; ++d) {
+                expected.push_back(std::to_string(d * 7919));
+                json += (d == 0 ? "" : ",") + expected.back();
             }
-        }
-        json += "]}";
-        CJsonScanner scanner;
-        const auto root = scanner.Scan(json.data(), json.size());
-        ASSERT_NE(root, nullptr);
-        auto* items = static_cast<CJsonArray*>(root->FindItem("a"));
-        ASSERT_NE(items, nullptr);
-        ASSERT_EQ(items->GetItemCount(), expected.size());
-        for (const std::string& token : expected) {
-            const auto* number = dynamic_cast<const CJsonNumber*>(items->FindItem(nullptr));
-            ASSERT_NE(number, nullptr);
-            ASSERT_EQ(number->GetText(), token);
+            for (size_t r = 0; r < repeats; ++r) {
+                for (size_t i = 0; i < tokens.size(); ++i) {
+                    const std::string& token = tokens[(i * 7 + r) % tokens.size()];
+                    json += (expected.empty() ? "" : ",") + token;
+                    expected.push_back(token);
+                }
+            }
+            json += "]}";
+            CJsonScanner scanner;
+            const auto root = scanner.Scan(json.data(), json.size());
+            ASSERT_NE(root, nullptr);
+            auto* items = static_cast<CJsonArray*>(root->FindItem("a"));
+            ASSERT_NE(items, nullptr);
+            ASSERT_EQ(items->GetItemCount(), expected.size());
+            for (const std::string& token : expected) {
+                const auto* number = dynamic_cast<const CJsonNumber*>(items->FindItem(nullptr));
+                ASSERT_NE(number, nullptr);
+                ASSERT_EQ(number->GetText(), token);
+            }
         }
     }
     // A number cut off by the end of a large text fails as in a small one.
