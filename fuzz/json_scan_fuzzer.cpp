@@ -61,6 +61,14 @@ void AllTypes(Reader&& read) {
     read(u32), read(i32), read(u16), read(i16), read(u8), read(b);
 }
 
+// Objects and arrays know the container that holds them (the input stream climbs by it).
+void CheckParent(CJsonValue& child, CJsonValue& container) {
+    const uint32_t kind = child.GetKind();
+    if ((kind == CJsonValue::kObject || kind == CJsonValue::kArray) &&
+        ParentOf(&child) != &container)
+        std::abort();
+}
+
 void Walk(CJsonValue& value) {
     value.GetVersion();
     AllTypes([&value](auto& out) { value.Get(out); });
@@ -75,11 +83,17 @@ void Walk(CJsonValue& value) {
         for (const char* name : kNames) {
             AllTypes([&value, name](auto& out) { value.GetItem(name, out); });
             value.GetItemSerializedData(name, [](const DataSpan&) {});
-            if (CJsonValue* member = value.FindItem(name)) Walk(*member);
+            if (CJsonValue* member = value.FindItem(name)) {
+                CheckParent(*member, value);
+                Walk(*member);
+            }
         }
     } else if (value.GetKind() == CJsonValue::kArray) {
         auto& array = static_cast<CJsonArray&>(value);
-        while (CJsonValue* item = array.FindItem(nullptr)) Walk(*item);
+        while (CJsonValue* item = array.FindItem(nullptr)) {
+            CheckParent(*item, array);
+            Walk(*item);
+        }
         // Every item as every type, and one request past the end.
         AllTypes([&array](auto& out) {
             array.ResetReadIndex();

@@ -35,7 +35,7 @@ bool CJsonArray::ReadFrom(CJsonScanner& scanner) {
     const size_t mark = scanner.ItemMark();
     for (;;) {
         CJsonValue* item = nullptr;
-        if (!scanner.GetValue(item)) return false;
+        if (!scanner.GetValue(item, this)) return false;
         scanner.AddItem(item);
         if (!scanner.SkipSpaces()) return false;
         const char byte = scanner.Peek();

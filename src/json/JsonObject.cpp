@@ -77,7 +77,7 @@ bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
         } else {
             // A repeated name lands on the existing member, whose value is replaced.
             CJsonValue* value = nullptr;
-            if (!scanner.GetValue(value)) return false;
+            if (!scanner.GetValue(value, this)) return false;
             CJsonMemberIndex::Add(scanner.PendingMembers(), mark, name, value, seen);
         }
         if (!scanner.SkipSpaces()) return false;

@@ -43,9 +43,9 @@ public:
                                       std::unique_ptr<CJsonObject> previous);
 
     // Creates the value chosen by the first byte in the document's arena and reads it; slot
-    // receives it, or null when no value could be created. On failure the partly read value is
-    // left to the arena.
-    bool GetValue(CJsonValue*& slot);
+    // receives it, or null when no value could be created. An object or array gets parent as
+    // its parent. On failure the partly read value is left to the arena.
+    bool GetValue(CJsonValue*& slot, CJsonValue* parent = nullptr);
     // One quoted string, unescaped, into out (emptied first).
     bool GetString(std::string& out);
     // Entered on a backslash; appends the decoded bytes to out.
@@ -282,7 +282,7 @@ private:
     bool ReadNameSlow(const CJsonObject::Name*& name, const CJsonNameStore::Guesses& guesses);
     // A value of that class in the arena, read at the position.
     template <typename Value>
-    bool ReadNew(CJsonValue*& slot);
+    bool ReadNew(CJsonValue*& slot, CJsonValue* parent);
     bool GetCharacterSlow(char expected);
     bool SkipSpacesSlow();
     // Decodes the escape at the position (a backslash) into out, which advances.
@@ -310,21 +310,23 @@ private:
 };
 
 template <typename Value>
-inline bool CJsonScanner::ReadNew(CJsonValue*& slot) {
+inline bool CJsonScanner::ReadNew(CJsonValue*& slot, CJsonValue* parent) {
     CJsonArena& arena = Arena();
     auto* value = new (arena.Allocate(sizeof(Value))) Value();
     if constexpr (std::is_same_v<Value, CJsonString>) value->SetPlace(arena.PlaceOf(value));
+    if constexpr (std::is_same_v<Value, CJsonObject> || std::is_same_v<Value, CJsonArray>)
+        value->SetParent(parent);
     slot = value;
     // Called by the class's own name: one direct call per value.
     return value->Value::ReadFrom(*this);
 }
 
 // Inline in the containers' loops: one call less per value.
-inline bool CJsonScanner::GetValue(CJsonValue*& slot) {
+inline bool CJsonScanner::GetValue(CJsonValue*& slot, CJsonValue* parent) {
     slot = nullptr;
     if (!SkipSpaces()) return false;
     // Strings first: most values are.
-    if (*position_ == '"') return ReadNew<CJsonString>(slot);
+    if (*position_ == '"') return ReadNew<CJsonString>(slot, parent);
     switch (*position_) {
         case '+':
         case '-':
@@ -340,18 +342,18 @@ inline bool CJsonScanner::GetValue(CJsonValue*& slot) {
         case '9':
             // A large document's (see SharedNumbers): out of the way of a poll's small ones.
             if (__builtin_expect(shared_.active, 0)) return CJsonNumber::ReadShared(*this, slot);
-            return ReadNew<CJsonNumber>(slot);
+            return ReadNew<CJsonNumber>(slot, parent);
         case 't':
         case 'T':
         case 'f':
         case 'F':
         case 'n':
         case 'N':
-            return ReadNew<CJsonConst>(slot);
+            return ReadNew<CJsonConst>(slot, parent);
         case '[':
-            return ReadNew<CJsonArray>(slot);
+            return ReadNew<CJsonArray>(slot, parent);
         case '{':
-            return ReadNew<CJsonObject>(slot);
+            return ReadNew<CJsonObject>(slot, parent);
         default:
             return BadToken();
     }

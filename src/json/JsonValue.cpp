@@ -170,7 +170,7 @@ bool CJsonValue::GetItem(const char*, bool& value) {
 // The compact text's size word (and a string's place) fill the padding behind the base: a string
 // or number takes three words, the base's two and the text's eight bytes; an object five.
 static_assert(sizeof(void*) != 8 || (sizeof(CJsonString) == 24 && sizeof(CJsonNumber) == 24 &&
-                                     sizeof(CJsonObject) == 40));
+                                     sizeof(CJsonObject) == 48 && sizeof(CJsonArray) == 48));
 
 bool CJsonString::ReadFrom(CJsonScanner& scanner) {
     // The scanner puts the text where it is kept, and reports as GetString: a plain short text

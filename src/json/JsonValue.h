@@ -72,9 +72,9 @@ protected:
     explicit CJsonValue(uint32_t kind) : kind_(static_cast<uint8_t>(kind)) {}
 
 private:
-    // No parent pointer: a reader climbs back up through the path it keeps itself (the JSON
-    // input stream does), and a string finds its document through its arena. A value is its
-    // vtable, this word and eight bytes more.
+    // No parent pointer here: only objects and arrays keep one (a reader climbs back to them),
+    // and a string finds its document through its arena. A scalar is its vtable, this word and
+    // eight bytes more.
     const uint8_t kind_;
     // Derived classes place their first fields in the padding behind kind_.
 };
@@ -243,6 +243,9 @@ public:
     [[gnu::always_inline]] inline const CJsonValue* FindConstant(const char* name) const;
 
     size_t GetMemberCount() const { return count_; }
+    // The object or array that holds this one; null for a root and a value not in a tree.
+    CJsonValue* GetParent() const { return parent_; }
+    void SetParent(CJsonValue* parent) { parent_ = parent; }
 
     // A member name: its unescaped bytes follow the header, then a NUL. A document holds each
     // distinct name once, shared by all members of that name.
@@ -281,6 +284,7 @@ private:
     mutable uint8_t nextLookup_ = 0;     // where a lookup starts (CJsonMemberIndex::Find)
     uint16_t lengthHigh_ = 0;            // source length, bits 32 to 47
     uint32_t version_ = 0;               // 1 once reading starts, unless "Version" says otherwise
+    CJsonValue* parent_ = nullptr;       // the object or array holding this one; never owning
     const Member* members_ = nullptr;    // as CJsonMemberIndex::Build left them, in the arena
     const char* sourceStart_ = nullptr;  // into the scanned text; valid while it lives
     uint32_t lengthLow_ = 0;             // source length, bits 0 to 31
@@ -310,6 +314,8 @@ public:
     bool GetItem(const char* name, bool& value) override;
 
     size_t GetItemCount() const { return count_; }
+    CJsonValue* GetParent() const { return parent_; }
+    void SetParent(CJsonValue* parent) { parent_ = parent; }
     void ResetReadIndex() { readIndex_ = 0; }
     // What FindItem does, inline for the stream's reads in order: the next item, or null past
     // the last.
@@ -323,6 +329,7 @@ private:
     template <typename T>
     bool GetNext(T& value);
 
+    CJsonValue* parent_ = nullptr;        // at the offset of an object's, see ParentOf
     CJsonValue* const* items_ = nullptr;  // document order, in the arena
     size_t count_ = 0;
     size_t readIndex_ = 0;  // next item handed out; <= count_
@@ -347,3 +354,11 @@ private:
     std::shared_ptr<CJsonNameStore> names_;
     mutable std::unordered_map<const CJsonString*, std::string> texts_;
 };
+
+// The parent of an object or array (container of either kind): one load, since both keep it at
+// the same place.
+inline CJsonValue* ParentOf(CJsonValue* container) {
+    return container->GetKind() == CJsonValue::kObject
+               ? static_cast<CJsonObject*>(container)->GetParent()
+               : static_cast<CJsonArray*>(container)->GetParent();
+}

@@ -71,13 +71,6 @@ CJsonInputStream::CJsonInputStream() = default;
 
 CJsonInputStream::~CJsonInputStream() = default;
 
-void CJsonInputStream::GrowPath() {
-    const auto depth = static_cast<size_t>(top_ - path_.data());
-    path_.resize(path_.empty() ? 16 : 2 * path_.size());
-    top_ = path_.data() + depth;
-    limit_ = path_.data() + path_.size();
-}
-
 CJsonValue* CJsonInputStream::FindValue(const char* name) {
     if (current_ != nullptr) return current_->FindItem(name);
     // Nothing open: the buffer holds a new document (or the same one, read again). The earlier
@@ -90,7 +83,7 @@ CJsonValue* CJsonInputStream::FindValue(const char* name) {
 bool CJsonInputStream::BeginObject(const char* name, uint32_t& version) {
     CJsonValue* found = FindObjectValue(name);
     if (found != nullptr && found->GetKind() == CJsonValue::kObject) {
-        Enter(found);
+        current_ = found;
         version = static_cast<const CJsonObject*>(found)->Version();
         return true;
     }
@@ -108,7 +101,7 @@ bool CJsonInputStream::BeginCollection(const char* name, size_t& count) {
     if (found != nullptr && found->GetKind() == CJsonValue::kArray) {
         auto* array = static_cast<CJsonArray*>(found);
         array->ResetReadIndex();
-        Enter(array);
+        current_ = array;
         count = array->GetItemCount();
         return true;
     }

@@ -37,7 +37,7 @@ public:
     bool BeginCollection(const char* name, size_t& count) override;
     // Climbs one level; count is ignored; always true. Inline for the envelope's End.
     bool End(size_t) override {
-        if (current_ != nullptr) current_ = *--top_;
+        if (current_ != nullptr) current_ = ParentOf(current_);
         return true;
     }
 
@@ -102,10 +102,7 @@ public:
 protected:
     // Leaves whatever object or array is open; the next top-level entry parses the buffer's
     // text anew, into the storage of the document kept from the last one.
-    void LeaveAll() override {
-        current_ = nullptr;
-        top_ = path_.data();
-    }
+    void LeaveAll() override { current_ = nullptr; }
 
     // The object or array names are resolved in; null while nothing is open.
     const CJsonValue* GetCurrent() const { return current_; }
@@ -118,19 +115,12 @@ protected:
         auto* array = static_cast<CJsonArray*>(current_);
         const CJsonValue* item = array->PeekItem();
         if (item == nullptr || item->GetKind() != CJsonValue::kObject) return false;
-        Enter(array->TakeItem());
+        current_ = array->TakeItem();
         version = static_cast<const CJsonObject*>(item)->Version();
         return true;
     }
 
 private:
-    // Opens value, a child of the current level (the root when nothing is open).
-    void Enter(CJsonValue* value) {
-        if (top_ == limit_) GrowPath();
-        *top_++ = current_;
-        current_ = value;
-    }
-    void GrowPath();
     CJsonValue* FindValue(const char* name);
     // FindValue for BeginObject: an array's items are entered in order, object after object,
     // without the virtual call (the tree's containers are the module's own).
@@ -168,11 +158,6 @@ private:
 
     std::unique_ptr<CJsonObject> root_;  // the document of the last top-level entry, if it parsed
     CJsonValue* current_ = nullptr;      // null, an object or an array of root_'s tree
-    // The levels around current_, outermost first (null for the level outside the root), in
-    // path_ up to top_: End climbs back through them, since the tree's values keep no parent.
-    std::vector<CJsonValue*> path_;
-    CJsonValue** top_ = nullptr;
-    CJsonValue** limit_ = nullptr;  // the end of path_
     // Kept between payloads, so that a poll reuses its work space and the document's storage.
     CJsonScanner scanner_;
     std::wstring textScratch_;  // the text of a date/time or GUID being read
