@@ -299,7 +299,8 @@ bool CJsonNumber::ReadToken(CJsonScanner& scanner, std::string_view& token) {
 
 CJsonNumber* CJsonNumber::MakeNumber(CJsonArena& arena, std::string_view token) {
     auto* number = new (arena.Allocate(sizeof(CJsonNumber))) CJsonNumber();
-    number->size_ = number->text_.Copy(arena, token.data(), token.size());
+    // No token (a failed read) leaves the value empty.
+    if (!token.empty()) number->size_ = number->text_.Copy(arena, token.data(), token.size());
     return number;
 }
 
