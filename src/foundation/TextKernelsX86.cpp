@@ -99,6 +99,79 @@ constexpr std::array<PackEntry, 256> MakePackTable() {
 }
 constexpr std::array<PackEntry, 256> kPackTable = MakePackTable();
 
+// For eight elements of one or two bytes, each in a 16-bit lane (its byte, or the two-byte
+// form's lead in the low byte and its trail in the high one): the shuffle that packs their bytes
+// and how many that gives. Indexed by the lanes of two bytes.
+constexpr std::array<PackEntry, 256> MakeTwoPackTable() {
+    std::array<PackEntry, 256> table{};
+    for (unsigned index = 0; index < 256; ++index) {
+        unsigned at = 0;
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            table[index].shuffle[at++] = static_cast<uint8_t>(2 * lane);
+            if ((index >> lane) & 1) table[index].shuffle[at++] = static_cast<uint8_t>(2 * lane + 1);
+        }
+        table[index].length = at;
+        for (; at < 16; ++at) table[index].shuffle[at] = 0x80;  // zero
+    }
+    return table;
+}
+constexpr std::array<PackEntry, 256> kTwoPackTable = MakeTwoPackTable();
+
+// Sixteen elements below 0x800, of one or two bytes each (ASCII, and accented Latin, Greek,
+// Cyrillic, Hebrew or Arabic text), encoded at once; false (nothing written) when any is 0x800
+// or above. Writes up to 32 bytes.
+PORTWAY_AVX2 inline bool EncodeLow16Avx2(const wchar_t* in, char*& o) {
+    __m256i v;  // the sixteen elements in 16-bit lanes, in text order
+    if constexpr (sizeof(wchar_t) == 4) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8));
+        const __m256i any = _mm256_or_si256(a, b);
+        if (_mm256_testz_si256(any, _mm256_set1_epi32(static_cast<int>(0xFFFFFF80u)))) {
+            // ASCII: narrowed within 128-bit halves, with no move across them.
+            const auto* p = reinterpret_cast<const __m128i*>(in);
+            const __m128i first = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+            const __m128i second = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(first, second));
+            o += 16;
+            return true;
+        }
+        if (!_mm256_testz_si256(any, _mm256_set1_epi32(static_cast<int>(0xFFFFF800u)))) {
+            return false;
+        }
+        v = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+    } else {
+        v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        if (_mm256_testz_si256(v, _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                             _mm_packus_epi16(_mm256_castsi256_si128(v),
+                                              _mm256_extracti128_si256(v, 1)));
+            o += 16;
+            return true;
+        }
+        if (!_mm256_testz_si256(v, _mm256_set1_epi16(static_cast<short>(0xF800)))) return false;
+    }
+    const __m256i two = _mm256_cmpgt_epi16(v, _mm256_set1_epi16(0x7F));
+    const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(v, 6), _mm256_set1_epi16(0xC0));
+    const __m256i trail =
+        _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
+    const __m256i words =
+        _mm256_blendv_epi8(v, _mm256_or_si256(lead, _mm256_slli_epi16(trail, 8)), two);
+    // A byte per lane (0 or 0xFF), lanes 0-7 in bits 0-7 and lanes 8-15 in bits 16-23.
+    const auto lanes = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_packs_epi16(two, _mm256_setzero_si256())));
+    const PackEntry& first = kTwoPackTable[lanes & 0xFF];
+    const PackEntry& second = kTwoPackTable[(lanes >> 16) & 0xFF];
+    const __m256i shuffle = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(first.shuffle))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(second.shuffle)), 1);
+    const __m256i packed = _mm256_shuffle_epi8(words, shuffle);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+    o += first.length;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_extracti128_si256(packed, 1));
+    o += second.length;
+    return true;
+}
+
 // The block of EncodeBmp8Avx2 once it holds a surrogate or an element above 0xFFFF. Pairs are
 // encoded in the block: the high lane gives the four-byte form's first two bytes, the low lane
 // the last two, so both count as two-byte lanes in the pack table. Takes 8 elements or 4 when
@@ -244,9 +317,8 @@ PORTWAY_AVX2 Step EncodeUtf8Avx2(const wchar_t* in, size_t i, size_t stop, size_
     while (i < stop) {
         // Sixteen elements ahead: room for what the last block writes past its own bytes.
         while (stop - i >= 16) {
-            if (NarrowAscii16(in + i, o)) {
+            if (EncodeLow16Avx2(in + i, o)) {
                 i += 16;
-                o += 16;
             } else if (const size_t taken = EncodeBmp8Avx2(in + i, o)) {
                 i += taken;
             } else {
