@@ -99,6 +99,22 @@ constexpr std::array<PackEntry, 256> MakePackTable() {
 }
 constexpr std::array<PackEntry, 256> kPackTable = MakePackTable();
 
+// The bytes of words' two 128-bit halves, packed by the shuffles of first and second, stored
+// one after the other at o, which moves past them. Writes 32 bytes.
+PORTWAY_AVX2 __attribute__((always_inline)) inline void PackAndStore(__m256i words,
+                                                                     const PackEntry& first,
+                                                                     const PackEntry& second,
+                                                                     char*& o) {
+    const __m256i shuffle = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(first.shuffle))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(second.shuffle)), 1);
+    const __m256i packed = _mm256_shuffle_epi8(words, shuffle);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+    o += first.length;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_extracti128_si256(packed, 1));
+    o += second.length;
+}
+
 // For eight elements of one or two bytes, each in a 16-bit lane (its byte, or the two-byte
 // form's lead in the low byte and its trail in the high one): the shuffle that packs their bytes
 // and how many that gives. Indexed by the lanes of two bytes.
@@ -108,7 +124,8 @@ constexpr std::array<PackEntry, 256> MakeTwoPackTable() {
         unsigned at = 0;
         for (unsigned lane = 0; lane < 8; ++lane) {
             table[index].shuffle[at++] = static_cast<uint8_t>(2 * lane);
-            if ((index >> lane) & 1) table[index].shuffle[at++] = static_cast<uint8_t>(2 * lane + 1);
+            if ((index >> lane) & 1)
+                table[index].shuffle[at++] = static_cast<uint8_t>(2 * lane + 1);
         }
         table[index].length = at;
         for (; at < 16; ++at) table[index].shuffle[at] = 0x80;  // zero
@@ -142,9 +159,9 @@ PORTWAY_AVX2 inline bool EncodeLow16Avx2(const wchar_t* in, char*& o) {
     } else {
         v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
         if (_mm256_testz_si256(v, _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                             _mm_packus_epi16(_mm256_castsi256_si128(v),
-                                              _mm256_extracti128_si256(v, 1)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(o),
+                _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
             o += 16;
             return true;
         }
@@ -161,14 +178,7 @@ PORTWAY_AVX2 inline bool EncodeLow16Avx2(const wchar_t* in, char*& o) {
         _mm256_movemask_epi8(_mm256_packs_epi16(two, _mm256_setzero_si256())));
     const PackEntry& first = kTwoPackTable[lanes & 0xFF];
     const PackEntry& second = kTwoPackTable[(lanes >> 16) & 0xFF];
-    const __m256i shuffle = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(first.shuffle))),
-        _mm_load_si128(reinterpret_cast<const __m128i*>(second.shuffle)), 1);
-    const __m256i packed = _mm256_shuffle_epi8(words, shuffle);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
-    o += first.length;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_extracti128_si256(packed, 1));
-    o += second.length;
+    PackAndStore(words, first, second, o);
     return true;
 }
 
@@ -292,14 +302,7 @@ PORTWAY_AVX2 inline size_t EncodeBmp8Avx2(const wchar_t* in, char*& o) {
     const auto most = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(threeBytes)));
     const PackEntry& first = kPackTable[(many & 0xF) | (most & 0xF) << 4];
     const PackEntry& second = kPackTable[(many >> 4) | (most >> 4) << 4];
-    const __m256i shuffle = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(first.shuffle))),
-        _mm_load_si128(reinterpret_cast<const __m128i*>(second.shuffle)), 1);
-    const __m256i packed = _mm256_shuffle_epi8(words, shuffle);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
-    o += first.length;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_extracti128_si256(packed, 1));
-    o += second.length;
+    PackAndStore(words, first, second, o);
     return 8;
 }
 
