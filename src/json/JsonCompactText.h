@@ -86,15 +86,6 @@ public:
         return Point(arena, copy, size);
     }
 
-    // Keeps text of up to eight bytes, given as a word holding them at its low addresses and
-    // zeros behind; returns the size word to keep.
-    uint32_t CopyInline(uint64_t bytes, size_t size)
-        requires(!kTerminated)
-    {
-        std::memcpy(inline_, &bytes, kInlineBytes);
-        return static_cast<uint32_t>(size);
-    }
-
     std::string_view View(uint32_t size) const {
         return size <= kLongestInline ? std::string_view(inline_, size)
                : size != kLong        ? std::string_view(data_, size)

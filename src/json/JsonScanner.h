@@ -227,9 +227,9 @@ public:
             active = 2 * found >= kTrials;
             trials = UINT32_MAX;
         }
-        static size_t EntryOf(uint64_t bytes, size_t size) {
-            // The size tells apart only tokens that hold a NUL: left to the comparison.
-            static_cast<void>(size);
+        // By the bytes alone: the size tells apart only tokens that hold a NUL, which the
+        // comparison does.
+        static size_t EntryOf(uint64_t bytes) {
             return static_cast<size_t>((bytes * 0x9E3779B97F4A7C15u) >> 60);
         }
         uint64_t bytes[kEntries] = {};  // none for an empty entry

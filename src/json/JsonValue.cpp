@@ -325,7 +325,7 @@ bool CJsonNumber::ReadShared(CJsonScanner& scanner, CJsonValue*& slot) {
         std::memcpy(&bytes, token.data(), size);
     }
     // An empty entry holds no bytes, which no token has: its first byte starts a number.
-    const size_t entry = CJsonScanner::SharedNumbers::EntryOf(bytes, size);
+    const size_t entry = CJsonScanner::SharedNumbers::EntryOf(bytes);
     if (shared.bytes[entry] == bytes && shared.sizes[entry] == size) {
         ++shared.found;
         slot = shared.values[entry];
