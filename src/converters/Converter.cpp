@@ -90,13 +90,18 @@ void DropLong(Text& text) noexcept {
 
 }  // namespace
 
-[[gnu::always_inline]] inline bool CConverter::Retire() noexcept {
-    if (!pool_->HasRoom()) return false;
+bool CConverter::ResetForReuse() noexcept {
     if (record_.capacity() > kMostKeptFields) PropertyList().swap(record_);
     // Resetting the fields releases hooks and long texts too.
-    keptReset_ = ResetKept();
-    if (!keptReset_) ReleaseHeld();
-    pool_->Keep(this, poolClass_);  // which it still shares: no share to make on the way out
+    if (ResetKept()) return true;
+    ReleaseHeld();
+    return false;
+}
+
+[[gnu::always_inline]] inline bool CConverter::Retire() noexcept {
+    if (!pool_->HasRoom()) return false;
+    const bool reset = ResetForReuse();
+    pool_->Keep(this, poolClass_, reset);  // which it still shares: no share to make on the way out
     return true;
 }
 
@@ -151,8 +156,7 @@ namespace {
 
 // The binary vector's object marks, inline in these and not in the converter's own functions,
 // which then reach the other streams with no saved registers.
-[[gnu::noinline]] bool BeginBinary(CBinaryVectorInput& input, const char* name,
-                                   uint32_t version) {
+[[gnu::noinline]] bool BeginBinary(CBinaryVectorInput& input, const char* name, uint32_t version) {
     return input.BeginObject(name, version);
 }
 

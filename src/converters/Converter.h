@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include <portway/Converter.h>
 #include <portway/DataSpan.h>
@@ -42,10 +43,24 @@ public:
     static void Dismiss(CConverter* converter) noexcept;
 
     // A T(*this) on the same stream, with InitProperties done when initialise is set: a
-    // converter of the family's pool when one of class T is there (classes that add no state
-    // of their own only), else a new one.
+    // converter of the family's pool when T is pooled and one of class T is there, else a new
+    // one.
     template <typename T>
     std::unique_ptr<T> MakeOnSameStream(bool initialise) const;
+
+    // Whether the family's pool keeps converters of class T: only when T says so by naming
+    // itself, `using PooledClass = T;`. A class derived from it names another class, so the
+    // claim is not inherited. A pooled class adds no data member to CConverter (checked where
+    // it is made): whatever it cached would reach the next converter handed out.
+    template <typename T>
+    static constexpr bool kPooled = requires {
+        typename T::PooledClass;
+        requires std::is_same_v<typename T::PooledClass, T>;
+    };
+
+    // For a converter kept between uses: the record back as InitProperties leaves it where that
+    // cannot throw (true then), else only what the host handed in (hooks, long texts) released.
+    bool ResetForReuse() noexcept;
 
     std::shared_ptr<CV::IInputStream> GetInputStream() override;
     std::shared_ptr<CV::IOutputStream> GetOutputStream() override;
@@ -83,8 +98,8 @@ public:
 protected:
     // Made by the first MakeOnSameStream; kept converters share it too.
     mutable std::shared_ptr<CConverterPool> pool_;
-    std::shared_ptr<CV::IOutputStream> output_;     // set for a writer
-    std::shared_ptr<CV::IInputStream> input_;       // set for a reader
+    std::shared_ptr<CV::IOutputStream> output_;  // set for a writer
+    std::shared_ptr<CV::IInputStream> input_;    // set for a reader
     PropertyList record_;
 
     // The streams again when they are the binary vector's (formats 0 and 1), else null: the
@@ -105,7 +120,7 @@ private:
 
     // Whether a converter of the family other than this one and the kept ones is alive.
     bool FamilyLivesOn() const noexcept;
-    // Into the pool: what the host handed in (hooks, long texts) goes now, as it would with the
+    // Into the pool, reset for reuse: what the host handed in goes now, as it would with the
     // converter; the record's storage and short texts stay. False when the pool is full.
     bool Retire() noexcept;
     // What the host handed in goes (hooks, long texts); short texts keep their storage.
@@ -120,9 +135,23 @@ private:
     CBinaryVectorInput* binaryInput_ = nullptr;
     CJsonInputStream* jsonInput_ = nullptr;
     CBinaryVectorOutput* binaryOutput_ = nullptr;
-    const void* poolClass_ = nullptr;  // set when made by MakeOnSameStream for a class pooled
-    bool keptReset_ = false;           // while kept: ResetKept was done
+    // Set when made by MakeOnSameStream for a pooled class. The last member, and pointer-sized
+    // like every other: CConverter ends without tail padding (see kEndsWithoutTailPadding).
+    const void* poolClass_ = nullptr;
 };
+
+namespace ConverterLayout {
+
+// A derived class's first member may sit in its base's tail padding (GCC and Clang put one
+// there), so that sizeof(T) == sizeof(CConverter) proves T adds no data only while CConverter
+// has none: a member added to CConverter that leaves some fails this.
+struct TailProbe : CConverter {
+    char probe;
+};
+inline constexpr bool kEndsWithoutTailPadding = sizeof(TailProbe) > sizeof(CConverter);
+static_assert(kEndsWithoutTailPadding, "CConverter must end without tail padding");
+
+}  // namespace ConverterLayout
 
 // Built with format 4 by the factory; only its derived classes are ever made.
 class CPayloadConverter : public CConverter {
@@ -156,20 +185,22 @@ template <typename T>
 [[gnu::always_inline]] inline std::unique_ptr<T> CConverter::MakeOnSameStream(
     bool initialise) const {
     if (!pool_) pool_ = std::make_shared<CConverterPool>();
-    // Only then is a kept T in the state a new one is in once CConverter's part is.
-    constexpr bool kPooled = sizeof(T) == sizeof(CConverter);
     std::unique_ptr<T> made;
     bool initialised = false;
-    if constexpr (kPooled) {
-        if (CConverter* kept = pool_->Take(&kPoolClass<T>)) {
+    if constexpr (kPooled<T>) {
+        // Only then is a kept T in the state a new one is in once CConverter's part is.
+        static_assert(sizeof(T) == sizeof(CConverter) && ConverterLayout::kEndsWithoutTailPadding,
+                      "a pooled converter class adds data of its own");
+        bool reset = false;
+        if (CConverter* kept = pool_->Take(&kPoolClass<T>, reset)) {
             kept->Rejoin(*this, initialise);
-            initialised = initialise && kept->keptReset_;
+            initialised = initialise && reset;
             made.reset(static_cast<T*>(kept));
         }
     }
     if (!made) {
         made = std::make_unique<T>(*this);
-        if constexpr (kPooled) made->MarkPooled(&kPoolClass<T>);
+        if constexpr (kPooled<T>) made->MarkPooled(&kPoolClass<T>);
     }
     if (initialise && !initialised) made->InitProperties();
     return made;

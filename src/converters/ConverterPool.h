@@ -1,9 +1,10 @@
 // CConverterPool: the converters that one family (a converter, its sub-converters and their
 // siblings, all on one stream) keeps when the host deletes them, to be handed out again as the
-// next sub-converter or sibling of the same class, so that a converter per collection element
-// does not cost its object's, its record's and its text fields' allocations every time. A host
-// sees no difference: it still owns each converter it gets and deletes it through the virtual
-// destructor, and what it gets is in the state a new one would be in.
+// next sub-converter or sibling of the same class (one that asks for it, CConverter::kPooled),
+// so that a converter per collection element does not cost its object's, its record's and its
+// text fields' allocations every time. A host sees no difference: it still owns each converter
+// it gets and deletes it through the virtual destructor, and what it gets is in the state a new
+// one would be in.
 #pragma once
 
 #include <cstddef>
@@ -32,16 +33,19 @@ public:
 
     bool HasRoom() const noexcept { return count_ < kMostKept; }
     size_t KeptCount() const noexcept { return count_; }
-    // Only when HasRoom(); type tells the converter's class.
-    void Keep(CConverter* converter, const void* type) noexcept {
-        kept_[count_++] = {type, converter};
+    // Only when HasRoom(); type tells the converter's class, reset whether its record was reset
+    // to what InitProperties makes.
+    void Keep(CConverter* converter, const void* type, bool reset) noexcept {
+        kept_[count_++] = {type, converter, reset};
         Hide(converter);
     }
-    // A converter of class type kept before, or null; the caller owns it again.
-    CConverter* Take(const void* type) noexcept {
+    // A converter of class type kept before, with reset as it was kept, or null; the caller
+    // owns it again.
+    CConverter* Take(const void* type, bool& reset) noexcept {
         for (size_t i = count_; i-- > 0;) {
             if (kept_[i].type == type) {
                 CConverter* converter = kept_[i].converter;
+                reset = kept_[i].reset;
                 kept_[i] = kept_[--count_];
                 Show(converter);
                 return converter;
@@ -56,9 +60,12 @@ private:
     // More than a family has alive at once in the deepest nesting that the typed converters read.
     static constexpr size_t kMostKept = 16;
 
+    // What is known of a kept converter lives here, not in the converter: a member of its own
+    // would take CConverter's tail, which pooled classes must leave empty.
     struct Kept {
         const void* type;
         CConverter* converter;
+        bool reset;
     };
     Kept kept_[kMostKept];  // the first count_ are kept; in place, so Keep never allocates
     size_t count_ = 0;

@@ -17,6 +17,7 @@ namespace Project {
 class CRuntimeInfoPayloadConverter : public CPayloadFieldConverter<CRuntimeInfoPayloadConverter> {
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
+    using PooledClass = CRuntimeInfoPayloadConverter;  // kept for reuse: it adds no data
     static FieldTable Fields();
     // Made here only, next to its table, so that its functions are the ones with the loops
     // below inlined.
@@ -42,6 +43,7 @@ public:
 class CVariablePermissionConverter : public CPayloadFieldConverter<CVariablePermissionConverter> {
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
+    using PooledClass = CVariablePermissionConverter;  // kept for reuse: it adds no data
     static FieldTable Fields();
     // Made here only, next to its table, so that its functions are the ones with the loops
     // below inlined.
@@ -59,6 +61,7 @@ public:
 class CArchiveConverter : public CPayloadFieldConverter<CArchiveConverter> {
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
+    using PooledClass = CArchiveConverter;  // kept for reuse: it adds no data
     static FieldTable Fields();
     // Made here only, next to its table, so that its functions are the ones with the loops
     // below inlined.
@@ -82,6 +85,7 @@ namespace CommonArchive {
 class CArchiveVariableConverter : public CPayloadFieldConverter<CArchiveVariableConverter> {
 public:
     using CPayloadFieldConverter::CPayloadFieldConverter;
+    using PooledClass = CArchiveVariableConverter;  // kept for reuse: it adds no data
     static FieldTable Fields();
     // Made here only, next to its table, so that its functions are the ones with the loops
     // below inlined.

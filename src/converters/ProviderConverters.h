@@ -13,6 +13,7 @@ namespace DH {
 class CConvProvider : public CFieldConverter<CConvProvider> {
 public:
     using CFieldConverter::CFieldConverter;
+    using PooledClass = CConvProvider;  // kept for reuse: it adds no data
     static FieldTable Fields();
     // Made here only, next to its table, so that its functions are the ones with the loops
     // below inlined.

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "converters/ConverterFactory.h"
+#include "converters/FieldConverter.h"
+#include "converters/IdentityConverters.h"
+#include "converters/ProjectConverters.h"
+#include "converters/ProviderConverters.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -24,6 +28,87 @@
 namespace {
 
 using Hook = std::function<bool()>;
+
+// GCC, seeing make_unique and the deletion of one of these in one function, takes CConverter's
+// destroying operator delete (which frees with the global one) for a mismatched deallocation.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+constexpr FieldSpec kProbeFields[] = {{"Value", FieldKind::WideString}};
+
+// Classes made as the typed converters are, and a look at the family's pool.
+template <typename Self>
+class Probe : public CFieldConverter<Self> {
+public:
+    using CFieldConverter<Self>::CFieldConverter;
+    static FieldTable Fields() { return kProbeFields; }
+    size_t KeptByFamily() const { return this->pool_ ? this->pool_->KeptCount() : 0; }
+};
+
+class AsksToBeKept : public Probe<AsksToBeKept> {
+public:
+    using Probe::Probe;
+    using PooledClass = AsksToBeKept;
+};
+
+class SaysNothing : public Probe<SaysNothing> {
+public:
+    using Probe::Probe;
+};
+
+// A bool is what fitted into CConverter's tail while it had one.
+class Caches : public Probe<Caches> {
+public:
+    using Probe::Probe;
+    bool cached = false;
+};
+
+class CachingHeir : public AsksToBeKept {
+public:
+    using AsksToBeKept::AsksToBeKept;
+    bool cached = false;
+};
+
+static_assert(CConverter::kPooled<AsksToBeKept>);
+static_assert(!CConverter::kPooled<SaysNothing> && !CConverter::kPooled<Caches>);
+static_assert(!CConverter::kPooled<CachingHeir>, "the claim is not inherited");
+// Any member makes a class larger than CConverter, so the size check on a pooled class sees it.
+static_assert(sizeof(Caches) > sizeof(CConverter) && sizeof(CachingHeir) > sizeof(CConverter));
+// The module's own pooled classes: the elements and siblings that a payload makes by the many.
+static_assert(CConverter::kPooled<DH::CConvProvider> &&
+              CConverter::kPooled<DH::Project::CRuntimeInfoPayloadConverter> &&
+              CConverter::kPooled<DH::Project::CVariablePermissionConverter> &&
+              CConverter::kPooled<DH::Project::CArchiveConverter> &&
+              CConverter::kPooled<DH::CommonArchive::CArchiveVariableConverter>);
+static_assert(!CConverter::kPooled<DH::CConvProviders> &&
+              !CConverter::kPooled<IDS::CConvUserInfoData>);
+
+// Only a class that asks for it goes into the pool; any other is freed when the host deletes
+// it, so that nothing it cached can reach the next one the family makes.
+TEST(ConverterPoolTest, OnlyAClassThatAsksForItIsKept) {
+    const AsksToBeKept parent(2, true);
+    const auto keptByDeleting = [&parent](auto made) {
+        const size_t before = parent.KeptByFamily();
+        made.reset();
+        return parent.KeptByFamily() - before;
+    };
+    EXPECT_EQ(keptByDeleting(parent.MakeOnSameStream<AsksToBeKept>(true)), 1u);
+    EXPECT_EQ(keptByDeleting(parent.MakeOnSameStream<SaysNothing>(true)), 0u);
+    EXPECT_EQ(keptByDeleting(parent.MakeOnSameStream<Caches>(true)), 0u);
+    EXPECT_EQ(keptByDeleting(parent.MakeOnSameStream<CachingHeir>(true)), 0u);
+
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<Caches> made = parent.MakeOnSameStream<Caches>(true);
+        EXPECT_FALSE(made->cached) << round;
+        made->cached = true;
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // What a host left in a converter it deleted must not show in the next one the family hands
 // out, whether that one is a fresh converter or a kept one.
