@@ -4,8 +4,6 @@
 
 #include <stratum/Stratum.h>
 
-#include "converters/ProviderConverters.h"
-#include "host/LoadedPayload.h"
 #include "host/PlatformBuffer.h"
 
 CBrowser::CBrowser(void* handler, const wchar_t* kindName)
@@ -25,13 +23,9 @@ bool CBrowser::GetProviders(std::function<bool(CV::IConverter&)> reader) {
     if (browser_ == nullptr) return false;
     uint8_t* buffer = nullptr;
     const size_t size = ::GetProviders(browser_, &buffer);
-    // Declared before the converter, so the converter is gone before its bytes are released.
+    // Released after the reader is detached from it, also when the callback throws. The callback
+    // may destroy this browser: nothing of it is used after the call.
     const PlatformBuffer release(buffer);
     if (size == 0 || buffer == nullptr) return false;
-
-    DH::CConvProviders providers(0, true);  // binary vector reader
-    providers.InitProperties();
-    const LoadedPayload loaded(providers, DataSpan{buffer, size});
-    // An empty callback throws std::bad_function_call here, after which the buffer is released.
-    return reader(providers);
+    return readers_.HandOut(DataSpan{buffer, size}, reader);
 }

@@ -7,6 +7,9 @@
 
 #include <portway/Browser.h>
 
+#include "converters/ProviderConverters.h"
+#include "host/KeptReaders.h"
+
 class CBrowser final : public CV::DH::IBrowser {
 public:
     // kindName may be null or empty, and handler null: the browser is then invalid and the
@@ -24,4 +27,5 @@ public:
 private:
     const std::wstring kindName_;
     void* browser_ = nullptr;  // owned; null when the platform gave none
+    KeptReaders<DH::CConvProviders> readers_;
 };

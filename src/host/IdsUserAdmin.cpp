@@ -2,8 +2,6 @@
 
 #include <stratum/Stratum.h>
 
-#include "converters/IdentityConverters.h"
-#include "host/LoadedPayload.h"
 #include "host/PlatformBuffer.h"
 
 namespace CV::PW {
@@ -13,15 +11,11 @@ bool IdsUserAdmin::GetUserData(const std::vector<uint8_t>& request,
     if (handler_ == nullptr) return false;
     uint8_t* buffer = nullptr;
     const size_t size = ::GetUserData(handler_, request.data(), request.size(), &buffer);
-    // Declared before the converter, so the converter is gone before its bytes are released.
+    // Released after the reader is detached from it, also when the callback throws. The callback
+    // may destroy this object: nothing of it is used after the call.
     const PlatformBuffer release(buffer);
     if (size == 0 || buffer == nullptr) return false;
-
-    IDS::CConvUserInfoData userInfo(0, true);  // binary vector reader
-    userInfo.InitProperties();
-    const LoadedPayload loaded(userInfo, DataSpan{buffer, size});
-    // An empty callback throws std::bad_function_call here, after which the buffer is released.
-    return reader(userInfo);
+    return readers_.HandOut(DataSpan{buffer, size}, reader);
 }
 
 bool IdsUserAdmin::ValidateUserPassword(const std::vector<uint8_t>& request) {

@@ -7,6 +7,9 @@
 
 #include <portway/IdsUserAdmin.h>
 
+#include "converters/IdentityConverters.h"
+#include "host/KeptReaders.h"
+
 namespace CV::PW {
 
 class IdsUserAdmin final : public IIdsUserAdmin {
@@ -24,6 +27,7 @@ public:
 
 private:
     void* handler_;  // not owned; null: every operation fails without a platform call
+    KeptReaders<IDS::CConvUserInfoData> readers_;
 };
 
 }  // namespace CV::PW

@@ -1,8 +1,9 @@
-// A host that misbehaves inside a callback: it destroys the subscription that is calling it
-// (directly, through the data-hub session or with the whole handler), polls that subscription
-// again, or keeps the reader or a sub-converter for after the call; and a platform that hands
-// out one buffer as both payload buffers. Under AddressSanitizer the stand-in poisons released
-// buffers, so a read of one is reported there; elsewhere it overwrites them.
+// A host that misbehaves inside a callback: it destroys the subscription, browser or user
+// administration that is calling it (directly, through the data-hub session or with the whole
+// handler), asks that object again, or keeps the reader or a sub-converter for after the call;
+// and a platform that hands out one buffer as both payload buffers. Under AddressSanitizer the
+// stand-in poisons released buffers, so a read of one is reported there; elsewhere it overwrites
+// them.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,8 +20,27 @@
 #include "host/Globals.h"
 #include "host/HostFixture.h"
 
+// AddressSanitizer's default leaves a read of a call's stack frame after the call returned
+// unreported (a reader that lived there and was kept is what these tests are about); the
+// environment's ASAN_OPTIONS still override this.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_MISUSE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HOST_MISUSE_ASAN 1
+#endif
+#if defined(HOST_MISUSE_ASAN)
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() {
+    return "detect_stack_use_after_return=1";
+}
+#endif
+
 namespace {
 
+using Hook = std::function<bool()>;
 using stratum::PayloadAnswer;
 using test::BytesOf;
 using test::ReadRuntimeName;
@@ -89,10 +109,8 @@ TEST_F(HostMisuseTest, DestroyingTheSubscriptionInsideItsCallbackStopsTheDrain) 
          [](std::unique_ptr<IHandler>& handler, CV::DH::ISubscription* subscription) {
              handler->DestroySubscription(subscription);
          }},
-        {"DestroyDHSession",
-         [](std::unique_ptr<IHandler>& handler, CV::DH::ISubscription*) {
-             handler->DestroyDHSession();
-         }},
+        {"DestroyDHSession", [](std::unique_ptr<IHandler>& handler,
+                                CV::DH::ISubscription*) { handler->DestroyDHSession(); }},
         {"the handler deleted",
          [](std::unique_ptr<IHandler>& handler, CV::DH::ISubscription*) { handler.reset(); }},
     };
@@ -128,8 +146,8 @@ TEST_F(HostMisuseTest, APollFromInsideTheCallbackFailsWithoutAskingThePlatform) 
     std::vector<bool> nested;
     EXPECT_TRUE(subscription->FetchPayloads([&](CV::IConverter& reader, const uint8_t*) {
         const size_t polls = Polls();
-        nested.push_back(subscription->FetchPayloads(
-            [](CV::IConverter&, const uint8_t*) { return true; }));
+        nested.push_back(
+            subscription->FetchPayloads([](CV::IConverter&, const uint8_t*) { return true; }));
         EXPECT_EQ(Polls(), polls);
         // The outer payload is still there to read.
         std::wstring name;
@@ -173,32 +191,135 @@ TEST_F(HostMisuseTest, AReaderKeptPastItsCallbackNoLongerReachesTheBytes) {
     EXPECT_EQ(name, L"second");
 }
 
+// The reader itself stays the browser's or the user administration's: kept past the callback
+// it is detached from the bytes and back as a new one starts, the host's hooks released, until
+// that object is destroyed. What the host made from it is the host's and reads nothing either.
 TEST_F(HostMisuseTest, WhatTheBrowserOrUserDataCallbackKeptNoLongerReachesTheBytes) {
     stratum::LoadDefaultScenario();
     ASSERT_TRUE(handler_->OpenBrowser(0));
+    CV::DH::IBrowser* browser = handler_->GetBrowser(0);
+    CV::IConverter* keptList = nullptr;
     std::unique_ptr<CV::IConverter> provider;
-    EXPECT_TRUE(handler_->GetBrowser(0)->GetProviders([&](CV::IConverter& list) {
+    auto captured = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = captured;
+    EXPECT_TRUE(browser->GetProviders([&](CV::IConverter& list) {
+        keptList = &list;
+        list.GetProperties().at(0) = Hook([held = std::move(captured)] { return *held == 0; });
         provider = list.CreateSubConverter(0);
         return true;
     }));
+    ASSERT_NE(keptList, nullptr);
     ASSERT_NE(provider, nullptr);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(HoldsBytes(*keptList));
     EXPECT_FALSE(HoldsBytes(*provider));
+    std::vector<std::wstring> names;
+    EXPECT_FALSE(test::ReadProviderNames(*keptList, names));
+    EXPECT_TRUE(names.empty());
     EXPECT_FALSE(provider->BeginObject("Provider", 0) &&
                  provider->ReadProperties(provider->GetProperties()));
+    // The next request reads as usual, the kept sub-converter still alive.
+    EXPECT_TRUE(browser->GetProviders(
+        [&](CV::IConverter& list) { return test::ReadProviderNames(list, names); }));
+    EXPECT_FALSE(names.empty());
 
     std::unique_ptr<CV::PW::IIdsUserAdmin> admin = handler_->CreateUserAdmin({});
     ASSERT_NE(admin, nullptr);
-    // The user-information reader has no sub-converters; its stream can still be kept.
+    CV::IConverter* keptUser = nullptr;
     std::shared_ptr<CV::IInputStream> stream;
     EXPECT_TRUE(admin->GetUserData({}, [&](CV::IConverter& reader) {
+        keptUser = &reader;
         stream = reader.GetInputStream();
         return true;
     }));
+    ASSERT_NE(keptUser, nullptr);
     ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(HoldsBytes(*keptUser));
     EXPECT_FALSE(HoldsBytes(*stream));
     std::wstring account;
+    std::vector<std::wstring> groups;
+    EXPECT_FALSE(test::ReadUserInfo(*keptUser, account, groups));
+    EXPECT_EQ(account, L"");
     uint32_t version = 0;
     EXPECT_FALSE(stream->BeginObject("UserInfo", version) && stream->Read("Account", account));
+    admin.reset();
+    EXPECT_FALSE(HoldsBytes(*stream));  // the host's share outlives the reader
+}
+
+// Inside its callback the host may destroy the object that called it, or ask it again: the
+// reader stays usable until the callback returns, and each platform buffer goes back once.
+TEST_F(HostMisuseTest, ABrowserOrUserAdministrationMayGoOrBeAskedAgainInsideItsCallback) {
+    stratum::LoadDefaultScenario();
+    const auto readNames = [](CV::IConverter& list) {
+        std::vector<std::wstring> names;
+        EXPECT_TRUE(test::ReadProviderNames(list, names));
+        return names;
+    };
+    ASSERT_TRUE(handler_->OpenBrowser(0));
+    std::vector<std::wstring> expected;
+    ASSERT_TRUE(handler_->GetBrowser(0)->GetProviders([&](CV::IConverter& list) {
+        expected = readNames(list);
+        return true;
+    }));
+    ASSERT_FALSE(expected.empty());
+
+    struct Case {
+        const char* how;
+        std::function<void(std::unique_ptr<IHandler>&, CV::DH::IBrowser*)> inside;
+    };
+    const Case cases[] = {
+        {"DestroyDHSession", [](std::unique_ptr<IHandler>& handler,
+                                CV::DH::IBrowser*) { EXPECT_TRUE(handler->DestroyDHSession()); }},
+        {"the handler deleted",
+         [](std::unique_ptr<IHandler>& handler, CV::DH::IBrowser*) { handler.reset(); }},
+        {"asked again",
+         [&](std::unique_ptr<IHandler>&, CV::DH::IBrowser* browser) {
+             std::vector<std::wstring> nested;
+             EXPECT_TRUE(browser->GetProviders([&](CV::IConverter& list) {
+                 nested = readNames(list);
+                 return true;
+             }));
+             EXPECT_EQ(nested, expected);
+         }},
+    };
+    const auto restart = [this] {
+        handler_.reset();
+        SetUp();
+        stratum::LoadDefaultScenario();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        restart();
+        ASSERT_TRUE(handler_->OpenBrowser(0));
+        CV::DH::IBrowser* browser = handler_->GetBrowser(0);
+        std::vector<std::wstring> names;
+        EXPECT_TRUE(browser->GetProviders([&](CV::IConverter& list) {
+            c.inside(handler_, browser);
+            names = readNames(list);
+            return true;
+        }));
+        EXPECT_EQ(names, expected);
+        handler_.reset();
+        ExpectBalanced();
+    }
+
+    restart();
+    std::unique_ptr<CV::PW::IIdsUserAdmin> admin = handler_->CreateUserAdmin({});
+    ASSERT_NE(admin, nullptr);
+    std::wstring account;
+    std::wstring nestedAccount;
+    std::vector<std::wstring> groups;
+    EXPECT_TRUE(admin->GetUserData({}, [&](CV::IConverter& user) {
+        std::vector<std::wstring> nestedGroups;
+        EXPECT_TRUE(admin->GetUserData({}, [&](CV::IConverter& nested) {
+            return test::ReadUserInfo(nested, nestedAccount, nestedGroups);
+        }));
+        admin.reset();
+        return test::ReadUserInfo(user, account, groups);
+    }));
+    EXPECT_NE(account, L"");
+    EXPECT_EQ(account, nestedAccount);
+    ExpectBalanced();
 }
 
 TEST_F(HostMisuseTest, OneBufferHandedOutAsBothIsReleasedOnce) {
