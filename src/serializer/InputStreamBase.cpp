@@ -20,6 +20,7 @@ size_t CInputStreamBase::SetData(const DataSpan& data) {
 }
 
 void CInputStreamBase::NoteForeignBytes() {
+    seenChanges_ = UINT64_MAX;
     seenSpan_ = buffer_->GetData();
 }
 

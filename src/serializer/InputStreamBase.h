@@ -53,11 +53,11 @@ protected:
         }
     }
     // True when the buffer got other bytes since NoteBytes: an open document is then stale.
-    // Only meaningful while one is open.
+    // Only meaningful while one is open. On the embedded buffer, two loads and a compare.
     bool BytesMoved() const {
-        if (buffer_ == &embedded_) [[likely]]
-            return embedded_.Changes() != seenChanges_;
-        return ForeignBytesMoved();
+        if (embedded_.Changes() == seenChanges_) [[likely]]
+            return false;
+        return buffer_ == &embedded_ || ForeignBytesMoved();
     }
 
     // The embedded buffer when it is the one in use (read without a virtual call), else null.
@@ -71,6 +71,8 @@ private:
     void NoteForeignBytes();
     bool ForeignBytesMoved() const;
 
-    uint64_t seenChanges_ = 0;  // the embedded buffer's count at NoteBytes
-    DataSpan seenSpan_;         // a caller's buffer's span at NoteBytes
+    // The embedded buffer's count at NoteBytes; for a caller's buffer, one the count never
+    // reaches, so that BytesMoved always looks at the span.
+    uint64_t seenChanges_ = 0;
+    DataSpan seenSpan_;  // a caller's buffer's span at NoteBytes
 };

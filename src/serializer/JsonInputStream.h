@@ -133,9 +133,10 @@ private:
     // FindValue for BeginObject: an array's items are entered in order, object after object,
     // without the virtual call (the tree's containers are the module's own).
     CJsonValue* FindObjectValue(const char* name) {
-        if (Open() != nullptr && current_->GetKind() == CJsonValue::kArray)
+        if (Open() == nullptr) return FindValue(name);
+        if (current_->GetKind() == CJsonValue::kArray)
             return static_cast<CJsonArray*>(current_)->TakeItem();
-        return FindValue(name);
+        return current_->FindItem(name);
     }
     // The member of that name in the current object; null when none, or no object is open.
     template <size_t Size>
