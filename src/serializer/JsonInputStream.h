@@ -123,7 +123,7 @@ protected:
 
 private:
     // current_, after ending the document if the buffer got new bytes since it was entered:
-    // every use of the tree goes through here. A load and a compare on the way of each read.
+    // every use of the tree goes through here. Two loads and a compare on the way of each read.
     [[gnu::always_inline]] CJsonValue* Open() {
         if (current_ != nullptr && BytesMoved()) [[unlikely]]
             LeaveAll();
