@@ -70,6 +70,8 @@ CBinaryVectorInput::CBinaryVectorInput() = default;
 CBinaryVectorInput::~CBinaryVectorInput() = default;
 
 bool CBinaryVectorInput::BeginCollection(const char*, size_t& count) {
+    // The outermost collection: the frames from here on belong to these bytes.
+    if (!InCollection()) NoteBytes();
     uint64_t total = 0;
     if (!TakeLittle(Direct(), *buffer_, total)) return false;
     const auto elements = static_cast<size_t>(total);
@@ -95,9 +97,12 @@ bool CBinaryVectorInput::Read(const char*, std::function<void(const DataSpan&)> 
     if (!ReadLength(length) || length > Remaining()) return false;
     DataSpan span;
     if (length != 0) {
+        const bool nested = InCollection();
         span.data = buffer_->GetCurrent();
         span.size = static_cast<size_t>(length);
         buffer_->Limit(span.size);
+        // A caller's buffer shows its own Limit as a new span: the open collections stay.
+        if (nested) NoteBytes();
     }
     held(span);
     return true;

@@ -51,7 +51,7 @@ public:
     // element object.
     bool BeginObject(const char*, uint32_t& version) override {  // version is always 0
         version = 0;
-        if (frames_.empty()) return true;
+        if (!InCollection()) return true;
         BinaryVectorFrame& frame = frames_.back();
         if (frame.depth == 0 && frame.remaining == 0) return false;
         ++frame.depth;
@@ -59,7 +59,7 @@ public:
     }
     bool BeginCollection(const char* name, size_t& count) override;
     bool End(size_t) override {
-        if (frames_.empty()) return true;
+        if (!InCollection()) return true;
         BinaryVectorFrame& frame = frames_.back();
         if (frame.depth == 0) {
             frames_.pop_back();
@@ -117,13 +117,23 @@ protected:
     void LeaveAll() override { LeaveFrames(frames_); }
 
 private:
+    // True while a collection is open. New bytes in the buffer since the outermost one began
+    // close them all: their counts belong to the old bytes.
+    bool InCollection() {
+        if (frames_.empty()) return false;
+        if (BytesMoved()) [[unlikely]] {
+            LeaveFrames(frames_);
+            return false;
+        }
+        return true;
+    }
     bool ReadLength(uint64_t& length);
     // Through a caller's buffer, kept apart from the in-place paths.
     [[gnu::noinline]] bool ReadWideThroughBuffer(std::wstring& value);
     bool ReadBoolThroughBuffer(bool& value);
     size_t Remaining() const;
 
-    // Not emptied by SetData, only by End and BeginPayload.
+    // Emptied by End, by BeginPayload and by new bytes in the buffer.
     BinaryVectorFrames frames_;
 };
 

@@ -6,6 +6,7 @@ CInputStreamBase::~CInputStreamBase() = default;
 
 void CInputStreamBase::SetBuffer(CV::IInputStreamBuffer* buffer) {
     buffer_ = buffer != nullptr ? buffer : &embedded_;
+    LeaveAll();
 }
 
 CV::IInputStreamBuffer* CInputStreamBase::GetBuffer() {
@@ -13,5 +14,18 @@ CV::IInputStreamBuffer* CInputStreamBase::GetBuffer() {
 }
 
 size_t CInputStreamBase::SetData(const DataSpan& data) {
-    return buffer_->SetData(data);
+    const size_t size = buffer_->SetData(data);
+    LeaveAll();
+    return size;
+}
+
+void CInputStreamBase::NoteForeignBytes() {
+    seenChanges_ = UINT64_MAX;
+    seenSpan_ = buffer_->GetData();
+}
+
+bool CInputStreamBase::ForeignBytesMoved() const {
+    // All the interface shows of new bytes: a new start or size (a Limit counts as one too).
+    const DataSpan& now = buffer_->GetData();
+    return now.data != seenSpan_.data || now.size != seenSpan_.size;
 }

@@ -72,9 +72,9 @@ CJsonInputStream::CJsonInputStream() = default;
 CJsonInputStream::~CJsonInputStream() = default;
 
 CJsonValue* CJsonInputStream::FindValue(const char* name) {
-    if (current_ != nullptr) return current_->FindItem(name);
-    // Nothing open: the buffer holds a new document (or the same one, read again). The earlier
-    // document goes first; its storage serves the new one.
+    if (Open() != nullptr) return current_->FindItem(name);
+    // Nothing open: a new document (or the same, read again) goes where the last one was.
+    NoteBytes();
     root_ = scanner_.Scan(reinterpret_cast<const char*>(buffer_->GetBegin()), buffer_->GetSize(),
                           std::move(root_));
     return root_.get();
@@ -122,7 +122,7 @@ bool CJsonInputStream::BeginCollection(const char* name, size_t& count) {
 bool CJsonInputStream::Read(const char* name, std::function<void(const DataSpan&)> consumer) {
     // The consumer is released before returning on every path.
     auto owned = std::move(consumer);
-    if (current_ == nullptr) {
+    if (Open() == nullptr) {
         ReportNoContainer(__LINE__);
         return false;
     }
@@ -134,7 +134,7 @@ bool CJsonInputStream::Read(const char* name, std::function<void(const DataSpan&
 template <typename T>
 bool CJsonInputStream::ReadText(const char* name, T& value, const wchar_t* typeName) {
     value.SetNull();
-    if (current_ == nullptr) {
+    if (Open() == nullptr) {
         ReportNoContainer(__LINE__);
         return false;
     }
@@ -152,7 +152,7 @@ bool CJsonInputStream::ReadText(const char* name, T& value, const wchar_t* typeN
 bool CJsonInputStream::Read(const char* name, BM::CDateTime& value) {
     // The plain form of a member, which is what writers send, is taken from its bytes: that
     // spares the wide copy of the text and the parse of it. Anything else goes the long way.
-    if (current_ != nullptr && current_->GetKind() == CJsonValue::kObject && name != nullptr &&
+    if (Open() != nullptr && current_->GetKind() == CJsonValue::kObject && name != nullptr &&
         name[0] != '\0') {
         const CJsonValue* member = current_->FindItem(name);
         uint32_t fields[7];
@@ -172,7 +172,7 @@ bool CJsonInputStream::Read(const char* name, BM::CGuid& value) {
 
 template <bool Sized, typename T>
 bool CJsonInputStream::ReadPlain(const char* name, size_t size, T& value, const wchar_t* typeName) {
-    if (current_ == nullptr) {
+    if (Open() == nullptr) {
         value = T();
         ReportNoContainer(__LINE__);
         return false;
@@ -252,7 +252,7 @@ bool PlainGuid(std::string_view text, uint8_t (&bytes)[16]) {
 bool CJsonInputStream::ReadPlainGuid(const char* name, BM::CGuid& value) {
     // The plain form is what writers send: taken from its bytes, it needs neither the wide copy
     // of the text nor the wide parse. The member or item is the one the long way would read.
-    if (current_ == nullptr) return false;
+    if (Open() == nullptr) return false;
     const CJsonValue* text = nullptr;
     const uint32_t kind = current_->GetKind();
     if (kind == CJsonValue::kObject) {

@@ -22,7 +22,8 @@
 // Every failure is reported (codes 0 to 3, plus the parse codes of the JSON reader) and leaves
 // the current level where it was; a failed read clears its output. Serialized data and the
 // tree refer to the buffer's bytes, which must stay alive and unchanged while the document is
-// read.
+// read; new bytes in the buffer end the document (CInputStreamBase), so that a read then fails
+// with code 2 rather than reach the old tree.
 class CJsonInputStream : public CInputStreamBase {
 public:
     CJsonInputStream();
@@ -37,7 +38,7 @@ public:
     bool BeginCollection(const char* name, size_t& count) override;
     // Climbs one level; count is ignored; always true. Inline for the envelope's End.
     bool End(size_t) override {
-        if (current_ != nullptr) current_ = ParentOf(current_);
+        if (Open() != nullptr) current_ = ParentOf(current_);
         return true;
     }
 
@@ -105,13 +106,13 @@ protected:
     void LeaveAll() override { current_ = nullptr; }
 
     // The object or array names are resolved in; null while nothing is open.
-    const CJsonValue* GetCurrent() const { return current_; }
+    const CJsonValue* GetCurrent() { return Open(); }
 
     // BeginObject when the open array's next item is an object: entered, inline in a derived
     // stream's BeginObject. False, with nothing taken or changed, in any other case, which
     // BeginObject then handles (and reports) as ever.
     [[gnu::always_inline]] bool EnterItemObject(uint32_t& version) {
-        if (current_ == nullptr || current_->GetKind() != CJsonValue::kArray) return false;
+        if (Open() == nullptr || current_->GetKind() != CJsonValue::kArray) return false;
         auto* array = static_cast<CJsonArray*>(current_);
         const CJsonValue* item = array->PeekItem();
         if (item == nullptr || item->GetKind() != CJsonValue::kObject) return false;
@@ -121,18 +122,26 @@ protected:
     }
 
 private:
+    // current_, after ending the document if the buffer got new bytes since it was entered:
+    // every use of the tree goes through here. Two loads and a compare on the way of each read.
+    [[gnu::always_inline]] CJsonValue* Open() {
+        if (current_ != nullptr && BytesMoved()) [[unlikely]]
+            LeaveAll();
+        return current_;
+    }
     CJsonValue* FindValue(const char* name);
     // FindValue for BeginObject: an array's items are entered in order, object after object,
     // without the virtual call (the tree's containers are the module's own).
     CJsonValue* FindObjectValue(const char* name) {
-        if (current_ != nullptr && current_->GetKind() == CJsonValue::kArray)
+        if (Open() == nullptr) return FindValue(name);
+        if (current_->GetKind() == CJsonValue::kArray)
             return static_cast<CJsonArray*>(current_)->TakeItem();
-        return FindValue(name);
+        return current_->FindItem(name);
     }
     // The member of that name in the current object; null when none, or no object is open.
     template <size_t Size>
-    [[gnu::always_inline]] const CJsonValue* FindConstant(const char* name) const {
-        if (current_ == nullptr || current_->GetKind() != CJsonValue::kObject) return nullptr;
+    [[gnu::always_inline]] const CJsonValue* FindConstant(const char* name) {
+        if (Open() == nullptr || current_->GetKind() != CJsonValue::kObject) return nullptr;
         return static_cast<const CJsonObject*>(current_)->FindConstant<Size>(name);
     }
     // What CJsonObject's wide read does with a string member's text.
@@ -160,6 +169,6 @@ private:
     CJsonValue* current_ = nullptr;      // null, an object or an array of root_'s tree
     // Kept between payloads, so that a poll reuses its work space and the document's storage.
     CJsonScanner scanner_;
-    std::wstring textScratch_;  // the text of a date/time or GUID being read
+    std::wstring textScratch_;          // the text of a date/time or GUID being read
     std::vector<uint8_t> guidScratch_;  // the bytes of a GUID read in its plain form
 };

@@ -58,7 +58,8 @@ void CPayloadInputStream::LeaveAll() {
 }
 
 bool CPayloadInputStream::BeginObject(const char* name, uint32_t& version) {
-    if (depth_ != 0) {
+    // GetCurrent ends the envelope (depth_ back to 0) when the buffer got new bytes since.
+    if (depth_ != 0 && GetCurrent() != nullptr) {
         if (!EnterItemObject(version) && !CJsonInputStream::BeginObject(name, version))
             return false;
         ++depth_;
@@ -102,7 +103,7 @@ bool CPayloadInputStream::BeginCollection(const char* name, size_t& count) {
 }
 
 bool CPayloadInputStream::End(size_t count) {
-    if (depth_ != 0) {
+    if (depth_ != 0 && GetCurrent() != nullptr) {
         --depth_;
         if (depth_ == 0) CJsonInputStream::End(count);  // from "Content" to the envelope
     }

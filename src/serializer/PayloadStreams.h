@@ -57,7 +57,8 @@ public:
 
     // Going from depth 0 to 1 parses the buffer's text, requires all five header members and
     // enters "Content"; version comes from the content object. When that fails the stream is
-    // back outside the document, as before the call.
+    // back outside the document, as before the call. New bytes in the buffer end the envelope:
+    // depth is 0 again.
     bool BeginObject(const char* name, uint32_t& version) override;
     bool BeginCollection(const char* name, size_t& count) override;
     // Going from depth 1 to 0 climbs out of "Content" and the envelope. Always true.

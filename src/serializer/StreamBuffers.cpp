@@ -13,6 +13,7 @@ size_t CInputStreamBuffer::UseSpan(const uint8_t* data, size_t size) {
     data_.data = data;
     data_.size = data != nullptr ? size : 0;
     position_ = 0;
+    ++changes_;
     return data_.size;
 }
 

@@ -44,6 +44,10 @@ public:
         return at;
     }
     size_t Left() const { return data_.size - position_; }
+    // How often new bytes came in (SetData, Assign, Attach or Clear; Limit only shortens what is
+    // there). A stream that reads through this buffer compares it with the count it saw when it
+    // entered its document: once they differ, that document belongs to bytes that may be gone.
+    uint64_t Changes() const { return changes_; }
 
 private:
     // Reads data[0, size) from its start; returns the readable size.
@@ -53,6 +57,7 @@ private:
     std::vector<uint8_t>* current_;  // never null: the own storage or the vector last attached
     DataSpan data_;                  // data_.size is the readable size
     size_t position_ = 0;            // invariant: position_ <= data_.size
+    uint64_t changes_ = 0;           // raised by every UseSpan; never wraps in practice
 };
 
 // Writes append to the target and never add a terminator.

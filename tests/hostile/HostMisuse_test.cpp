@@ -17,8 +17,11 @@
 #include <stratum/Stratum.h>
 #include <stratum/StratumControl.h>
 
+#include "HostReaders.h"
+#include "converters/ConverterFactory.h"
 #include "host/Globals.h"
 #include "host/HostFixture.h"
+#include "support/NewBytes.h"
 
 // AddressSanitizer's default leaves a read of a call's stack frame after the call returned
 // unreported (a reader that lived there and was kept is what these tests are about); the
@@ -320,6 +323,80 @@ TEST_F(HostMisuseTest, ABrowserOrUserAdministrationMayGoOrBeAskedAgainInsideItsC
     EXPECT_NE(account, L"");
     EXPECT_EQ(account, nestedAccount);
     ExpectBalanced();
+}
+
+// A host that feeds a factory reader itself hands it new bytes, in any of the ways the stream
+// and its buffer offer, while the last payload is still open (its first collection entered,
+// and empty: a binary reader that kept it would refuse the next payload's objects). Reads before
+// the next BeginObject fail, and the next payload reads as a fresh reader reads it.
+TEST_F(HostMisuseTest, NewBytesWhileAPayloadIsOpenEndIt) {
+    struct Kind {
+        const char* what;
+        uint32_t kind;
+        std::vector<uint8_t> open;
+        std::vector<uint8_t> next;
+        std::vector<uint8_t> sameSize;  // as long as open
+        bool named;                     // reads at the top level fail
+    };
+    const auto user = [](const std::u16string& account, bool groups) {
+        test::ByteWriter bytes;
+        bytes.Wide(account).Wide(u"Windows").Wide(u"J\u00fcrgen");
+        if (groups) {
+            bytes.Count(2).Wide(u"Operators").Wide(u"\u7ba1\u7406\u8005");
+        } else {
+            bytes.Count(0);
+        }
+        return bytes.Bool(true).Take();
+    };
+    const Kind kinds[] = {
+        {"runtime information", 3, BytesOf(test::RuntimeEnvelope("the first payload")),
+         BytesOf(test::RuntimeEnvelope("the next payload, longer")),
+         BytesOf(test::RuntimeEnvelope("the other payload")), true},
+        {"provider list", 2, test::ByteWriter().Count(0).Take(), stratum::DefaultProviders(0),
+         stratum::DefaultProviders(1), false},
+        {"user information", 8, user(u"first", false), user(u"next, longer", true),
+         user(u"other", true), false},
+    };
+    for (const Kind& kind : kinds) {
+        for (const test::Handover& handover : test::kHandovers) {
+            SCOPED_TRACE(testing::Message() << kind.what << ", " << handover);
+            std::unique_ptr<CV::IConverter> reader =
+                ConverterFactoryInstance().CreateConverter(kind.kind, true);
+            test::BytesHandler hand(*reader->GetInputStream());
+            auto open = std::make_unique<std::vector<uint8_t>>(kind.open);
+            std::vector<uint8_t> next = handover.sameSize ? kind.sameSize : kind.next;
+            hand.Hand(handover.first, *open);
+            // The first hook enters its collection and stops the read there.
+            PropertyList& record = reader->GetProperties();
+            for (uint32_t index = 0; index < record.size(); ++index) {
+                if (!std::holds_alternative<std::function<bool()>>(record[index])) continue;
+                const char* name = reader->GetPropertyName(index);
+                record[index] = std::function<bool()>([&reader, name] {
+                    size_t count = 99;
+                    EXPECT_TRUE(reader->GetInputStream()->BeginCollection(name, count));
+                    EXPECT_EQ(count, 0u);
+                    return false;
+                });
+                break;
+            }
+            ASSERT_TRUE(reader->BeginObject("Payload", 0));
+            ASSERT_FALSE(reader->ReadProperties(record));
+
+            hand.Hand(handover.next, next);
+            open.reset();
+            if (kind.named) {
+                EXPECT_FALSE(reader->ReadProperties(record));
+            }
+            if (handover.next == test::Way::kClear) hand.Hand(test::Way::kBufferSetData, next);
+            const hostile::Reading reading = hostile::ReadAll(*reader);
+            std::unique_ptr<CV::IConverter> fresh =
+                ConverterFactoryInstance().CreateConverter(kind.kind, true);
+            fresh->GetInputStream()->SetData(DataSpan{next.data(), next.size()});
+            const hostile::Reading expected = hostile::ReadAll(*fresh);
+            EXPECT_TRUE(expected.ok);
+            EXPECT_EQ(reading, expected);
+        }
+    }
 }
 
 TEST_F(HostMisuseTest, OneBufferHandedOutAsBothIsReleasedOnce) {

@@ -239,6 +239,52 @@ TEST_F(ThrowingCallbacksTest, ACallbackThatStopsHalfWayDoesNotSpoilTheNextPayloa
     }
 }
 
+// A factory reader that the host feeds itself: it catches what a hook threw, frees that
+// payload's bytes and hands the same reader the next one. Nothing of the payload that threw is
+// still open: what the tree kept of it would point into the freed bytes.
+TEST_F(ThrowingCallbacksTest, AFactoryReaderReadsTheNextPayloadAfterAHookThrew) {
+    for (const Source& source : Sources()) {
+        for (const ThrowAt at : kPlaces) {
+            if (source.firstEmpty && at == ThrowAt::kInElement) continue;
+            SCOPED_TRACE(testing::Message() << source << ", " << NameOf(at));
+            std::unique_ptr<CV::IConverter> reader =
+                ConverterFactoryInstance().CreateConverter(source.kind, true);
+            auto thrown = std::make_unique<std::vector<uint8_t>>(source.payloads[0]);
+            reader->GetInputStream()->SetData(DataSpan{thrown->data(), thrown->size()});
+            EXPECT_THROW(ReadAndThrow(*reader, at, source.objects), Boom);
+            thrown.reset();
+            for (size_t i = 1; i < source.payloads.size(); ++i) {
+                SCOPED_TRACE(i);
+                const std::vector<uint8_t> bytes = source.payloads[i];
+                reader->GetInputStream()->SetData(DataSpan{bytes.data(), bytes.size()});
+                EXPECT_EQ(hostile::ReadAll(*reader), ReadFresh(source.kind, bytes));
+            }
+        }
+    }
+}
+
+// A host that enters a payload, sees a version it does not want and returns without EndObject,
+// then hands the same factory reader the next payload through the buffer.
+TEST_F(ThrowingCallbacksTest, AFactoryReaderReadsTheNextPayloadAfterAnEarlyReturn) {
+    for (const Source& source : Sources()) {
+        SCOPED_TRACE(source);
+        std::unique_ptr<CV::IConverter> reader =
+            ConverterFactoryInstance().CreateConverter(source.kind, true);
+        CV::IInputStream& stream = *reader->GetInputStream();
+        for (size_t i = 0; i < source.payloads.size(); ++i) {
+            SCOPED_TRACE(i);
+            auto bytes = std::make_unique<std::vector<uint8_t>>(source.payloads[i]);
+            stream.GetBuffer()->SetData(DataSpan{bytes->data(), bytes->size()});
+            uint32_t version = 0;
+            if (i % 2 == 0) {
+                EXPECT_TRUE(stream.BeginObject("Payload", version));  // and never End
+                continue;
+            }
+            EXPECT_EQ(hostile::ReadAll(*reader), ReadFresh(source.kind, *bytes));
+        }
+    }
+}
+
 TEST_F(ThrowingCallbacksTest, GetProvidersReleasesTheBufferAndTheNextRequestReads) {
     const std::vector<uint8_t> bytes = stratum::DefaultProviders(0);
     stratum::SetProviders(L"#", {bytes, {}});

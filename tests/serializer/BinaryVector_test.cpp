@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/BinaryVectorBytes.h"
+#include "support/NewBytes.h"
 #include "support/WideText.h"
 
 namespace {
@@ -664,15 +665,51 @@ TEST(BinaryVectorStreams, SerializedDataRoundTripAndProducerRelease) {
     EXPECT_EQ(Written(out).size(), expected.size() + 8);
 }
 
-TEST(BinaryVectorInput, NewDataKeepsUnfinishedFrames) {
-    const Bytes bytes = LittleEndian64(0);
-    CBinaryVectorInput in;
-    in.SetData({bytes.data(), bytes.size()});
-    size_t count = 0;
-    ASSERT_TRUE(in.BeginCollection("c", count));
-    in.SetData({bytes.data(), bytes.size()});
-    uint32_t version = 0;
-    EXPECT_FALSE(in.BeginObject(nullptr, version));  // the old empty collection is still open
+// New bytes close the collections that are open: the first payload's collection has every
+// element read, which would refuse another element object, yet the next payload's top level
+// and collection read whole.
+TEST(BinaryVectorInput, NewBytesCloseTheOpenCollections) {
+    for (const test::Handover& handover : test::kHandovers) {
+        SCOPED_TRACE(handover);
+        CBinaryVectorInput in;
+        test::BytesHandler hand(in);
+        auto first = std::make_unique<Bytes>(
+            test::BinaryVectorBytes().Count(1).Wide(u"the first payload's element").Take());
+        Bytes next = test::BinaryVectorBytes()
+                         .Count(2)
+                         .Wide(u"the next payload's first")
+                         .Wide(u"the next payload's second")
+                         .Take();
+        hand.Hand(handover.first, *first);
+        uint32_t version = 0;
+        size_t count = 0;
+        std::wstring text;
+        ASSERT_TRUE(in.BeginCollection("c", count));
+        ASSERT_TRUE(in.BeginObject("e", version));
+        ASSERT_TRUE(in.Read(nullptr, text));
+        ASSERT_TRUE(in.End(0));
+        ASSERT_FALSE(in.BeginObject("e", version));
+
+        hand.Hand(handover.next, next);
+        first.reset();
+        if (handover.next == test::Way::kClear) {
+            EXPECT_FALSE(in.Read(nullptr, text));
+            hand.Hand(test::Way::kBufferSetData, next);
+        }
+        EXPECT_TRUE(in.BeginObject("Payload", version));
+        ASSERT_TRUE(in.BeginCollection("c", count));
+        EXPECT_EQ(count, 2u);
+        for (const wchar_t* expected :
+             {L"the next payload's first", L"the next payload's second"}) {
+            EXPECT_TRUE(in.BeginObject("e", version));
+            EXPECT_TRUE(in.Read(nullptr, text));
+            EXPECT_EQ(text, expected);
+            EXPECT_TRUE(in.End(0));
+        }
+        EXPECT_FALSE(in.BeginObject("e", version));
+        EXPECT_TRUE(in.End(2));
+        EXPECT_TRUE(in.End(0));
+    }
 }
 
 TEST(BinaryVectorInput, ReadsThroughACallersBuffer) {

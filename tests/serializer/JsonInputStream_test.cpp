@@ -14,6 +14,7 @@
 #include <portway/Strings.h>
 
 #include "json/Reports.h"
+#include "support/NewBytes.h"
 #include "support/RecordingOutput.h"
 #include "support/VtableSlot.h"
 
@@ -690,6 +691,70 @@ TEST_F(JsonInputStreamTest, EachTopLevelEntryReadsTheTextTheBufferHoldsThen) {
     ASSERT_TRUE(stream_.BeginObject(nullptr, version));
     EXPECT_TRUE(stream_.Read("v", value));
     EXPECT_EQ(value, "fourth");
+}
+
+// Two levels and an array, with texts long enough to point into the bytes rather than be
+// copied into the tree.
+std::vector<uint8_t> NestedDocument(const std::string& name, const std::string& item) {
+    const std::string text = R"({"Name":")" + name + R"(","Inner":{"Items":[")" + item +
+                             R"( one",")" + item + R"( two"],"Flag":true}})";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// New bytes, whichever way they come in, end the document that is open: what it held refers to
+// the old bytes, which may be gone (or overwritten in place, for Assign of the same size).
+TEST_F(JsonInputStreamTest, NewBytesEndTheOpenDocument) {
+    for (const test::Handover& handover : test::kHandovers) {
+        SCOPED_TRACE(handover);
+        diagnostics_.output.Clear();
+        CJsonInputStream stream;
+        test::BytesHandler hand(stream);
+        auto first = std::make_unique<std::vector<uint8_t>>(
+            NestedDocument("the first document", "an item of the first document"));
+        std::vector<uint8_t> next =
+            handover.sameSize
+                ? NestedDocument("the other document", "an item of the other document")
+                : NestedDocument("the next, longer document", "an item of the next document");
+        if (handover.sameSize) {
+            ASSERT_EQ(next.size(), first->size());
+        }
+        hand.Hand(handover.first, *first);
+        uint32_t version = 0;
+        size_t count = 0;
+        std::wstring text;
+        ASSERT_TRUE(stream.BeginObject(nullptr, version));
+        ASSERT_TRUE(stream.BeginObject("Inner", version));
+        ASSERT_TRUE(stream.BeginCollection("Items", count));
+        ASSERT_TRUE(stream.Read(nullptr, text));
+        EXPECT_EQ(text, L"an item of the first document one");
+
+        hand.Hand(handover.next, next);
+        first.reset();
+        bool flag = true;
+        EXPECT_FALSE(stream.Read(nullptr, text));
+        EXPECT_EQ(text, L"");
+        EXPECT_FALSE(stream.ReadField<4>("Name", text));
+        EXPECT_FALSE(stream.Read("Flag", flag));
+        EXPECT_FALSE(flag);
+        EXPECT_TRUE(stream.End(0));
+        EXPECT_EQ(
+            Reports(),
+            Lines(3, Line("CJsonInputStream::Read 2: No JSON object or JSON container selected!")));
+
+        if (handover.next == test::Way::kClear) {
+            EXPECT_FALSE(stream.BeginObject(nullptr, version));  // nothing to read
+            hand.Hand(test::Way::kBufferSetData, next);
+        }
+        ASSERT_TRUE(stream.BeginObject(nullptr, version));
+        EXPECT_TRUE(stream.ReadField<4>("Name", text));
+        EXPECT_EQ(text, handover.sameSize ? L"the other document" : L"the next, longer document");
+        ASSERT_TRUE(stream.BeginObject("Inner", version));
+        ASSERT_TRUE(stream.BeginCollection("Items", count));
+        EXPECT_EQ(count, 2u);
+        EXPECT_TRUE(stream.Read(nullptr, text));
+        EXPECT_EQ(text, handover.sameSize ? L"an item of the other document one"
+                                          : L"an item of the next document one");
+    }
 }
 
 TEST_F(JsonInputStreamTest, SerializedDataPointsIntoTheCallersBytes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/Reports.h"
+#include "support/NewBytes.h"
 #include "support/RecordingOutput.h"
 #include "support/VtableSlot.h"
 
@@ -219,6 +220,67 @@ bool ReadPayload(CV::IInputStream& stream, std::string& name, size_t& archives) 
     }
     stream.End(0);
     return ok;
+}
+
+std::vector<uint8_t> EnvelopeBytes(const std::string& content, uint32_t flags) {
+    const std::string text = Envelope(content, flags);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// New bytes while an envelope is open end it: the next BeginObject reads the new envelope's
+// header and enters its "Content", rather than entering a member of the old tree.
+TEST_F(PayloadInputStreamTest, NewBytesEndTheOpenEnvelope) {
+    for (const test::Handover& handover : test::kHandovers) {
+        SCOPED_TRACE(handover);
+        diagnostics_.output.Clear();
+        CPayloadInputStream stream;
+        test::BytesHandler hand(stream);
+        auto first = std::make_unique<std::vector<uint8_t>>(EnvelopeBytes(
+            R"({"Version":2,"Name":"the first payload","Archives":[{"Name":"an archive of the first"}]})",
+            1));
+        std::vector<uint8_t> next =
+            handover.sameSize
+                ? EnvelopeBytes(
+                      R"({"Version":4,"Name":"the other payload","Archives":[{"Name":"an archive of the other"}]})",
+                      7)
+                : EnvelopeBytes(R"({"Version":3,"Name":"the next, longer payload","Archives":[]})",
+                                2);
+        if (handover.sameSize) {
+            ASSERT_EQ(next.size(), first->size());
+        }
+        hand.Hand(handover.first, *first);
+        uint32_t version = 0;
+        size_t count = 0;
+        std::string name;
+        ASSERT_TRUE(stream.BeginObject("Payload", version));
+        EXPECT_EQ(version, 2u);
+        ASSERT_TRUE(stream.BeginCollection("Archives", count));
+        ASSERT_TRUE(stream.BeginObject("Archive", version));
+        ASSERT_TRUE(stream.Read("Name", name));
+        EXPECT_EQ(name, "an archive of the first");
+
+        hand.Hand(handover.next, next);
+        first.reset();
+        EXPECT_FALSE(stream.Read("Name", name));
+        EXPECT_TRUE(stream.End(0));
+        EXPECT_EQ(Reports(),
+                  Lines{"~/JSonInputStream CJsonInputStream::Read 2: No JSON object or JSON "
+                        "container selected!"});
+
+        if (handover.next == test::Way::kClear) {
+            EXPECT_FALSE(stream.BeginObject("Payload", version));
+            hand.Hand(test::Way::kBufferSetData, next);
+        }
+        ASSERT_TRUE(stream.BeginObject("Payload", version));
+        EXPECT_EQ(version, handover.sameSize ? 4u : 3u);
+        EXPECT_EQ(stream.GetHeader().flags, handover.sameSize ? 7u : 2u);
+        EXPECT_TRUE(stream.Read("Name", name));
+        EXPECT_EQ(name, handover.sameSize ? "the other payload" : "the next, longer payload");
+        // One End leaves the envelope: the next entry reads a header again.
+        EXPECT_TRUE(stream.End(0));
+        ASSERT_TRUE(stream.BeginObject("Payload", version));
+        EXPECT_EQ(version, handover.sameSize ? 4u : 3u);
+    }
 }
 
 TEST_F(PayloadInputStreamTest, OneBadPayloadDoesNotSpoilTheNextOnTheSameReader) {
