@@ -67,28 +67,30 @@ const CJsonMemberIndex::Member* CJsonMemberIndex::BuildOrdered(Slot* slots, size
         if (from[a].name == from[b].name) return a < b;
         return order(from[a].name, from[b].name);
     });
-    std::vector<CJsonValue*> kept(taken, nullptr);  // by position: the value of a first one
+    constexpr uint32_t kRepeat = UINT32_MAX;
+    // By position: for the first of a name, where its last stands; kRepeat for the others.
+    std::vector<uint32_t> last(taken, kRepeat);
     for (size_t run = 0; run < taken;) {
         size_t end = run + 1;
         while (end < taken && from[sorted[end]].name == from[sorted[run]].name) ++end;
-        kept[sorted[run]] = from[sorted[end - 1]].value;
+        last[sorted[run]] = sorted[end - 1];
         run = end;
     }
     auto* members = reinterpret_cast<Member*>(slots + capacity + 1);
     std::vector<uint32_t> placed(taken);  // by position: where a first one went
     size_t distinct = 0;
     for (size_t i = 0; i < taken; ++i) {
-        if (kept[i] == nullptr) continue;
+        if (last[i] == kRepeat) continue;
         placed[i] = static_cast<uint32_t>(distinct);
-        members[distinct++] = Member{from[i].name, kept[i]};
+        members[distinct++] = Member{from[i].name, from[last[i]].value};
     }
-    // The indexes end right before the mask word, which says 0; the slots hold room for them
-    // twice over (two indexes to a slot, and at least two slots a member).
+    // The indexes, a slot each, end right before the mask word, which says 0; there are at
+    // least two slots a member.
     slots[capacity] = 0;
-    uint32_t* byName = reinterpret_cast<uint32_t*>(slots + capacity) - distinct;
+    Slot* byName = slots + capacity - distinct;
     size_t next = 0;
     for (size_t run = 0; run < taken; ++run) {
-        if (kept[sorted[run]] != nullptr) byName[next++] = placed[sorted[run]];
+        if (last[sorted[run]] != kRepeat) byName[next++] = placed[sorted[run]];
     }
     CJsonNameStore::CountProbes(steps);
     pending.resize(mark);
@@ -124,13 +126,13 @@ CJsonValue* CJsonMemberIndex::FindIndexed(const char* name, size_t size) const {
 }
 
 CJsonValue* CJsonMemberIndex::FindOrdered(const char* name, size_t size) const {
-    const uint32_t* byName = reinterpret_cast<const uint32_t*>(members_) - 2 - count_;
+    const Slot* byName = reinterpret_cast<const Slot*>(members_) - 1 - count_;
     uint64_t steps = 0;
     const CJsonNameStore::Order order{&steps};
     const std::string_view wanted(name, size);
-    const uint32_t* found = std::lower_bound(
+    const Slot* found = std::lower_bound(
         byName, byName + count_, wanted,
-        [this, &order](uint32_t at, auto key) { return order(members_[at].name, key); });
+        [this, &order](Slot at, auto key) { return order(members_[at].name, key); });
     CJsonValue* value = nullptr;
     if (found != byName + count_ && members_[*found].name->size == size &&
         CJsonNameStore::SameBytes(members_[*found].name->Bytes(), name, size))

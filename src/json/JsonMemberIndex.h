@@ -87,9 +87,9 @@ private:
     // each the member's index + 1 (0 for empty) in the low half and its name hash in the high
     // half, then the slot mask. Each member lies within CJsonNameStore::kMostProbes slots of its
     // home. Where the hash could not place them so, the mask word is 0 and right before it stand
-    // the member indexes in the order of their names (CJsonNameStore::Order), searched by
-    // halves. Repeats may leave no more than kLinearMembers distinct ones: those are searched
-    // in order, index or not, which finds the same.
+    // the member indexes, a slot each, in the order of their names (CJsonNameStore::Order),
+    // searched by halves. Repeats may leave no more than kLinearMembers distinct ones: those are
+    // searched in order, index or not, which finds the same.
     using Slot = uint64_t;
 
     CJsonValue* FindIndexed(const char* name, size_t size) const;

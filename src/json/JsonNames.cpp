@@ -81,16 +81,16 @@ const HashKeys& Keys() {
 
 }  // namespace
 
-std::atomic<bool> CJsonNameStore::hashAlike_{false};
+std::atomic<CJsonNameStore::TestHash> CJsonNameStore::testHash_{nullptr};
 std::atomic<uint64_t> CJsonNameStore::probes_{0};
 
-void CJsonNameStore::SetHashAlikeForTests(bool on) {
+void CJsonNameStore::SetHashForTests(TestHash hash) {
     probes_.store(0, std::memory_order_relaxed);
-    hashAlike_.store(on, std::memory_order_relaxed);
+    testHash_.store(hash, std::memory_order_relaxed);
 }
 
 uint32_t CJsonNameStore::Hash(const char* name, size_t size) {
-    if (hashAlike_.load(std::memory_order_relaxed)) return 0;
+    if (const TestHash test = testHash_.load(std::memory_order_relaxed)) return test(name, size);
     const HashKeys& keys = Keys();
     // Up to 16 bytes in two words without a loop, in whole loads that overlap when the name is
     // shorter (never byte by byte through memory); longer names fold 16 bytes a step first.

@@ -60,13 +60,15 @@ public:
     // nor a hash that fails, makes a document cost more than n log n comparisons.
     static constexpr size_t kMostProbes = 16;
 
-    // A seam for the tests, never set in a host: while on, every name hashes alike, and the
-    // slots and comparisons that the stores and the object indexes spend on lookups are counted.
-    static void SetHashAlikeForTests(bool on);
+    // A seam for the tests, never set in a host: while a hash is given, it replaces the keyed
+    // one (a test makes every name hash alike with it), and the slots and comparisons that the
+    // stores and the object indexes spend on lookups are counted. Null restores the keyed hash.
+    using TestHash = uint32_t (*)(const char* name, size_t size);
+    static void SetHashForTests(TestHash hash);
     static uint64_t ProbesForTests() { return probes_.load(std::memory_order_relaxed); }
-    // Adds to that count while the seam is on.
+    // Adds to that count while a test's hash is in use.
     static void CountProbes(uint64_t probes) {
-        if (hashAlike_.load(std::memory_order_relaxed))
+        if (testHash_.load(std::memory_order_relaxed) != nullptr)
             probes_.fetch_add(probes, std::memory_order_relaxed);
     }
     // Orders names by size, then bytes, for the fallbacks; counts its comparisons in steps.
@@ -134,7 +136,7 @@ private:
     // when every one of them is taken.
     bool Place(std::vector<const Name*>& table, const Name* name);
 
-    static std::atomic<bool> hashAlike_;
+    static std::atomic<TestHash> testHash_;
     static std::atomic<uint64_t> probes_;
 
     static constexpr size_t kMostNames = 4096;

@@ -152,12 +152,15 @@ TEST_F(JsonNamesTest, DocumentsOutliveTheirScannerAndEachOther) {
     EXPECT_EQ(Number(roots[3].get(), "shared"), -999);
 }
 
-// While it lives, every name hashes alike and lookups are counted.
-struct HashAlike {
-    HashAlike() { CJsonNameStore::SetHashAlikeForTests(true); }
-    ~HashAlike() { CJsonNameStore::SetHashAlikeForTests(false); }
-    HashAlike(const HashAlike&) = delete;
-    HashAlike& operator=(const HashAlike&) = delete;
+// While it lives, names hash as hash says and lookups are counted; by default every name
+// hashes alike.
+struct TestHash {
+    explicit TestHash(CJsonNameStore::TestHash hash = [](const char*, size_t) { return 0u; }) {
+        CJsonNameStore::SetHashForTests(hash);
+    }
+    ~TestHash() { CJsonNameStore::SetHashForTests(nullptr); }
+    TestHash(const TestHash&) = delete;
+    TestHash& operator=(const TestHash&) = delete;
 };
 
 // n distinct names in objects of width members: {"a":[{"k0":0,...},{"k10":10,...},...],
@@ -191,7 +194,7 @@ TEST(JsonNameStore, NamesThatHashAlikeCostBoundedLookups) {
     for (const size_t n : {size_t{1000}, size_t{4000}, size_t{16000}}) {
         SCOPED_TRACE(n);
         const std::string text = ManyNames(n, kWidth, false);
-        HashAlike alike;
+        TestHash alike;
         CJsonScanner scanner;
         const auto root = scanner.Scan(text.data(), text.size());
         ASSERT_NE(root, nullptr);
@@ -245,8 +248,31 @@ TEST(JsonNameStore, NamesThatHashAlikeReadAsOthers) {
         EXPECT_EQ(Number(object, "k10"), -999);
     };
     check("hashed");
-    HashAlike alike;
+    TestHash alike;
     check("every name hashing alike");
+}
+
+// Names that hash alike beside names that do not: the table grows for the others while most of
+// the alike ones wait in the fallback, and each name stays one.
+TEST(JsonNameStore, NamesThatHashAlikeAmongOthersStayOneEach) {
+    TestHash half([](const char* name, size_t size) {
+        if (name[0] == 'x') return 7u;
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
+        return hash;
+    });
+    CJsonNameStore store;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) texts.push_back((i % 2 == 0 ? "x" : "n") + std::to_string(i));
+    std::vector<const CJsonNameStore::Name*> names;
+    for (const std::string& text : texts)
+        names.push_back(store.Intern(text.data(), text.size(), true));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(store.Intern(texts[i].data(), texts[i].size(), true), names[i]) << texts[i];
+        ASSERT_EQ(std::string(names[i]->Bytes(), names[i]->size), texts[i]);
+    }
+    EXPECT_LT(CJsonNameStore::ProbesForTests(), uint64_t{2 * 3000} * 40);
 }
 
 }  // namespace
