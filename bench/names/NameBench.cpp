@@ -134,10 +134,10 @@ void Scan(benchmark::State& state, const PaddedPayload* text) {
 }
 
 const bool kRegistered = [] {
-    benchmark::RegisterBenchmark("Names/colliding/Portway", [](benchmark::State& state) {
+    benchmark::RegisterBenchmark("Names/colliding", [](benchmark::State& state) {
         Scan(state, &TheDocuments().colliding);
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Names/ordinary/Portway", [](benchmark::State& state) {
+    benchmark::RegisterBenchmark("Names/ordinary", [](benchmark::State& state) {
         Scan(state, &TheDocuments().ordinary);
     })->Unit(benchmark::kMillisecond);
     return true;
