@@ -36,11 +36,11 @@ fi
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPORTWAY_BUILD_BENCH=ON \
   -DPORTWAY_BUILD_TESTS=OFF >/dev/null
 TARGETS=(bench_w1_poll bench_w2_large bench_w3_write bench_w4_binary bench_w5_text
-         bench_w6_generic bench_memory bench_callgrind_driver)
+         bench_w6_generic bench_names bench_memory bench_callgrind_driver)
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
 mkdir -p "$OUT"
-for workload in w1_poll w2_large w3_write w4_binary w5_text w6_generic; do
+for workload in w1_poll w2_large w3_write w4_binary w5_text w6_generic names; do
   echo "== $workload"
   "$BUILD/bin/bench_$workload" --benchmark_filter="$FILTER" \
     --benchmark_repetitions="$REPS" --benchmark_min_time="$MIN_TIME" \

@@ -5,14 +5,11 @@
 
 #include "foundation/GuidText.h"
 #include "foundation/Hex.h"
+#include "foundation/OsRandom.h"
 #include "foundation/WideScan.h"
 
 #if defined(_WIN32)
 #include <rpc.h>
-#else
-#include <sys/random.h>
-
-#include <cerrno>
 #endif
 
 namespace BM {
@@ -29,16 +26,7 @@ bool GenerateBytes(uint8_t (&bytes)[kGuidSize]) {
     std::memcpy(bytes, &uuid, kGuidSize);
     return true;
 #else
-    size_t filled = 0;
-    while (filled < kGuidSize) {
-        const ssize_t n = getrandom(bytes + filled, kGuidSize - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        filled += static_cast<size_t>(n);
-    }
-    return true;
+    return FillFromOperatingSystem(bytes, kGuidSize);
 #endif
 }
 

@@ -85,13 +85,21 @@ public:
 private:
     // With more than kLinearMembers, the members have in front of them: open addressing slots,
     // each the member's index + 1 (0 for empty) in the low half and its name hash in the high
-    // half, then the slot mask. Repeats may leave no more than kLinearMembers distinct ones:
-    // those are searched in order, index or not, which finds the same.
+    // half, then the slot mask. Each member lies within CJsonNameStore::kMostProbes slots of its
+    // home. Where the hash could not place them so, the mask word is 0 and right before it stand
+    // the member indexes, a slot each, in the order of their names (CJsonNameStore::Order),
+    // searched by halves. Repeats may leave no more than kLinearMembers distinct ones: those are
+    // searched in order, index or not, which finds the same.
     using Slot = uint64_t;
 
     CJsonValue* FindIndexed(const char* name, size_t size) const;
+    CJsonValue* FindOrdered(const char* name, size_t size) const;
     // Build for more than kLinearMembers.
-    static const Member* BuildIndexed(CJsonArena& arena, std::vector<Member>& pending,
+    static const Member* BuildIndexed(CJsonArena& arena, std::vector<Member>& pending, size_t mark,
+                                      uint32_t& count);
+    // The ordered form, into the room that BuildIndexed took: slots, of capacity Slots, and
+    // the members after them.
+    static const Member* BuildOrdered(Slot* slots, size_t capacity, std::vector<Member>& pending,
                                       size_t mark, uint32_t& count);
 
     const Member* members_;

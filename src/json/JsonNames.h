@@ -3,9 +3,12 @@
 // a reader of many payloads of one kind finds their names already known and guessed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -47,8 +50,42 @@ public:
     // True once the store holds so much that a new document should start a new one.
     bool Full() const { return count_ > kMostNames || bytes_ > kMostBytes; }
 
-    // The hash of a member name, as the store and the object index use it.
+    // The hash of a member name, as the store and the object index use it: keyed by a secret
+    // drawn once per process from the operating system, so that a sender cannot choose names
+    // that collide.
     static uint32_t Hash(const char* name, size_t size);
+
+    // The most slots a lookup inspects, in the store and in an object's index. A name that
+    // finds no free slot within them goes to an ordered fallback, so that no choice of names,
+    // nor a hash that fails, makes a document cost more than n log n comparisons.
+    static constexpr size_t kMostProbes = 16;
+
+    // A seam for the tests, never set in a host: while a hash is given, it replaces the keyed
+    // one (a test makes every name hash alike with it), and the slots and comparisons that the
+    // stores and the object indexes spend on lookups are counted. Null restores the keyed hash.
+    using TestHash = uint32_t (*)(const char* name, size_t size);
+    static void SetHashForTests(TestHash hash);
+    static uint64_t ProbesForTests() { return probes_.load(std::memory_order_relaxed); }
+    // Adds to that count while a test's hash is in use.
+    static void CountProbes(uint64_t probes) {
+        if (testHash_.load(std::memory_order_relaxed) != nullptr)
+            probes_.fetch_add(probes, std::memory_order_relaxed);
+    }
+    // Orders names by size, then bytes, for the fallbacks; counts its comparisons in steps.
+    struct Order {
+        uint64_t* steps;
+        static std::string_view View(const Name* name) { return {name->Bytes(), name->size}; }
+        static std::string_view View(std::string_view bytes) { return bytes; }
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            ++*steps;
+            const std::string_view x = View(a);
+            const std::string_view y = View(b);
+            if (x.size() != y.size()) return x.size() < y.size();
+            return std::memcmp(x.data(), y.data(), x.size()) < 0;
+        }
+        using is_transparent = void;
+    };
 
     // Equal bytes, compared a word at a time: names are short, and a call to memcmp would cost
     // more than the comparison. Below a block, the first and the last bytes of the size, which
@@ -95,12 +132,24 @@ private:
                0;
     }
 
+    // Places name in table (a power of two in size) within kMostProbes of its home slot; false
+    // when every one of them is taken.
+    bool Place(std::vector<const Name*>& table, const Name* name);
+
+    static std::atomic<TestHash> testHash_;
+    static std::atomic<uint64_t> probes_;
+
     static constexpr size_t kMostNames = 4096;
     static constexpr size_t kMostBytes = size_t{256} * 1024;
     static constexpr uint32_t kDepths = 16;
 
     CJsonArena arena_;
-    std::vector<const Name*> table_;  // open addressing, a power of two in size, half full at most
+    // Open addressing, a power of two in size, half full at most; each name lies within
+    // kMostProbes slots of its home, the rest are in overflow_.
+    std::vector<const Name*> table_;
+    uint64_t steps_ = 0;  // slots and comparisons of the current call, for the test count
+    std::set<const Name*, Order> overflow_{Order{&steps_}};
+    size_t inTable_ = 0;
     std::vector<Guesses> after_;  // by Name::id
     Guesses first_[kDepths];
     size_t count_ = 0;
