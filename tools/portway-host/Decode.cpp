@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ExitCodes.h"
+#include "JsonSyntax.h"
 #include "PayloadStop.h"
 #include "RecordReader.h"
 #include "Session.h"
@@ -81,21 +82,6 @@ namespace {
 
 bool IsBinaryKind(unsigned kind) {
     return kind <= 2 || kind >= 7;
-}
-
-// Line and column (both from 1) of a byte offset in a text.
-std::string LineAndColumn(const std::vector<uint8_t>& bytes, size_t offset) {
-    size_t line = 1;
-    size_t column = 1;
-    for (size_t i = 0; i < offset && i < bytes.size(); ++i) {
-        if (bytes[i] == '\n') {
-            ++line;
-            column = 1;
-        } else if ((bytes[i] & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 // What the tool can add to the module's refusal: where reading stopped and why.

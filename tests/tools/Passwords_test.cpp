@@ -1,5 +1,5 @@
-// The user account data (kind 7) carries an old and a new password: the tool shows only their
-// lengths, whether the payload reads completely or not.
+// The user account data (kind 7) carries an old and a new password: decode shows only their
+// lengths, and no error of decode or encode shows a byte of them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using ::testing::Not;
 using tools_test::Count;
 using tools_test::Wide;
 
-class DecodePasswordsTest : public ::testing::Test {
+class PasswordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scratch_ = tools_test::MakeScratch(
@@ -30,7 +30,7 @@ protected:
     std::filesystem::path scratch_;
 };
 
-TEST_F(DecodePasswordsTest, PasswordsShowAsTheirLengthOnly) {
+TEST_F(PasswordsTest, PasswordsShowAsTheirLengthOnly) {
     // The new password has a character outside the basic plane: two units, one character.
     const tools_test::ToolRun run =
         Decode(Wide(u"jk") + Wide(u"Windows") + Wide(u"alt-Geheim") + Wide(u"n\U0001F511u"));
@@ -43,7 +43,7 @@ TEST_F(DecodePasswordsTest, PasswordsShowAsTheirLengthOnly) {
     EXPECT_THAT(run.out + run.err, Not(HasSubstr("n\U0001F511u")));
 }
 
-TEST_F(DecodePasswordsTest, PasswordsStayHiddenWhenTheReadFails) {
+TEST_F(PasswordsTest, PasswordsStayHiddenWhenTheReadFails) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -64,6 +64,46 @@ TEST_F(DecodePasswordsTest, PasswordsStayHiddenWhenTheReadFails) {
         EXPECT_THAT(run.err, HasSubstr("could not be read completely"));
         EXPECT_THAT(run.out + run.err, Not(HasSubstr("geheim1")));
         EXPECT_THAT(run.out + run.err, Not(HasSubstr("\"g")));
+    }
+}
+
+// The JSON library's own parse errors quote the text they last read; encode says where only.
+TEST_F(PasswordsTest, EncodeErrorsNameThePlaceButShowNoPasswordByte) {
+    const std::string head = "{\"kind\": 7, \"Name\": \"jk\", \"Provider\": \"W\",\n";
+    struct Case {
+        const char* what;
+        std::string description;
+        const char* message;
+    } const cases[] = {
+        {"a raw control character",
+         head + "\"OldPassword\": \"Geh\x01eim\", \"NewPassword\": \"\"}",
+         "is not a JSON document: line 2, column 20, in $.OldPassword: a control character "
+         "inside a text"},
+        {"invalid UTF-8", head + "\"OldPassword\": \"\", \"NewPassword\": \"Geh\xC3(eim\"}",
+         "is not a JSON document: line 2, column 39, in $.NewPassword: bytes that are not UTF-8"},
+        {"a missing comma", head + "\"OldPassword\": \"Geheim\" \"NewPassword\": \"\"}",
+         "is not a JSON document: line 2, column 25, in $.OldPassword: expected ',' or '}' after "
+         "the member, got a text"},
+        {"no closing quote", head + "\"OldPassword\": \"Geheim}",
+         "is not a JSON document: line 2, column 24, in $.OldPassword: the input ended inside a "
+         "text"},
+        {"no quotes at all", head + "\"OldPassword\": Geheim, \"NewPassword\": \"\"}",
+         "in $.OldPassword: expected a value, got a word"},
+        {"a password that is a number", head + "\"OldPassword\": 7734, \"NewPassword\": \"\"}",
+         "$.OldPassword: expected a text, got a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = scratch_ / "account.json";
+        tools_test::WriteBytes(file, c.description);
+        const tools_test::ToolRun run =
+            tools_test::RunTool({"encode", "--kind", "7", file.string()}, scratch_);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+        EXPECT_EQ(run.out, "");
+        for (const char* secret : {"Geh", "eim", "7734"}) {
+            EXPECT_THAT(run.err, Not(HasSubstr(secret)));
+        }
     }
 }
 
