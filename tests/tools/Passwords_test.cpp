@@ -21,10 +21,14 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(scratch_); }
 
-    tools_test::ToolRun Decode(const std::string& bytes) {
+    tools_test::ToolRun Decode(const std::string& bytes, std::vector<std::string> options = {},
+                               const char* kind = "7") {
         const auto file = scratch_ / "account.bin";
         tools_test::WriteBytes(file, bytes);
-        return tools_test::RunTool({"decode", "--kind", "7", file.string()}, scratch_);
+        std::vector<std::string> arguments{"decode", "--kind", kind};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(file.string());
+        return tools_test::RunTool(arguments, scratch_);
     }
 
     std::filesystem::path scratch_;
@@ -58,12 +62,89 @@ TEST_F(PasswordsTest, PasswordsStayHiddenWhenTheReadFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const tools_test::ToolRun run = Decode(c.bytes);
+        EXPECT_THAT(Decode(c.bytes).out, Not(HasSubstr("OldPassword")));
+        const tools_test::ToolRun run = Decode(c.bytes, {"--partial"});
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
         EXPECT_THAT(run.out, HasSubstr(c.shown));
         EXPECT_THAT(run.err, HasSubstr("could not be read completely"));
         EXPECT_THAT(run.out + run.err, Not(HasSubstr("geheim1")));
         EXPECT_THAT(run.out + run.err, Not(HasSubstr("\"g")));
+    }
+}
+
+// Read as another binary kind, the passwords would stand under that kind's names. Such a read
+// fails or leaves bytes over, and then shows no record; where it is shown (--partial, or bytes
+// that fit both layouts) every text is shown by its length.
+TEST_F(PasswordsTest, AccountDataReadAsAnotherKindShowsNoPassword) {
+    const std::string account =
+        Wide(u"jk") + Wide(u"Windows") + Wide(u"altGeheim") + Wide(u"neuGeheim");
+    const std::string noNames = Wide(u"") + Wide(u"") + Wide(u"altGeheim") + Wide(u"neuGeheim");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* kind;
+        std::vector<std::string> options;
+        int exitCode;
+        std::vector<std::string> shown;
+    } const cases[] = {
+        {"as user information",
+         account,
+         "8",
+         {},
+         1,
+         {"(the record is not shown; --partial shows it)",
+          "hint: the bytes fit the layout of kind 7 (user account data) exactly"}},
+        {"as user information, what was read",
+         account,
+         "8",
+         {"--partial"},
+         1,
+         {"  Name: (9 characters)\n",
+          "as well: its passwords would stand under this kind's "
+          "names, so every text is shown by its length only"}},
+        {"cut short, what was read",
+         account.substr(0, 70),
+         "8",
+         {"--partial"},
+         1,
+         {"  Name: (9 characters)\n",
+          "fit the layout of kind 7 (user account data) as far as "
+          "they go"}},
+        {"as user information, in JSON",
+         account,
+         "8",
+         {"--json"},
+         1,
+         {"\"complete\": false", "hint: the bytes fit the layout of kind 7"}},
+        {"as user information, in JSON, what was read",
+         account,
+         "8",
+         {"--json", "--partial"},
+         1,
+         {"\"Name\": {\n    \"characters\": 9\n  }"}},
+        // Without names the bytes fit the data-hub configuration's layout exactly.
+        {"as a data-hub configuration",
+         noNames,
+         "0",
+         {},
+         0,
+         {"  Appname: (9 characters)\n  Version: (9 characters)\n"}},
+        {"as a data-hub configuration, in JSON",
+         noNames,
+         "0",
+         {"--json"},
+         0,
+         {"\"Appname\": {\n    \"characters\": 9\n  }"}},
+    };
+    // Read as the length of the first group, the new password's first four units "neuG".
+    const std::string asLength = std::to_string(0x0047'0075'0065'006EULL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tools_test::ToolRun run = Decode(c.bytes, c.options, c.kind);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        for (const std::string& shown : c.shown) EXPECT_THAT(run.out + run.err, HasSubstr(shown));
+        EXPECT_THAT(run.out + run.err, Not(HasSubstr("Geheim")));
+        EXPECT_THAT(run.out + run.err, Not(HasSubstr(asLength)));
     }
 }
 

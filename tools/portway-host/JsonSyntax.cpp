@@ -37,9 +37,11 @@ void AppendUtf8(std::string& out, uint32_t code) {
     }
 }
 
-// What stands at a spot where something else belongs. Only JSON's own punctuation is quoted:
-// any other byte may be the first of a secret someone forgot to put in quotes.
-std::string Found(const std::vector<uint8_t>& text, size_t at) {
+}  // namespace
+
+// Only JSON's own punctuation is quoted: any other byte may be the first of a secret someone
+// forgot to put in quotes.
+std::string DescribeByteAt(const std::vector<uint8_t>& text, size_t at) {
     if (at >= text.size()) return "the end of the input";
     const uint8_t byte = text[at];
     switch (byte) {
@@ -66,6 +68,8 @@ std::string Found(const std::vector<uint8_t>& text, size_t at) {
     return "a character that JSON does not use outside texts";
 }
 
+namespace {
+
 class SyntaxCheck {
 public:
     explicit SyntaxCheck(const std::vector<uint8_t>& text) : text_(text) {}
@@ -85,7 +89,7 @@ private:
         return false;
     }
     bool Unexpected(const std::string& path, const std::string& expected) {
-        return Fail(path, "expected " + expected + ", got " + Found(text_, at_));
+        return Fail(path, "expected " + expected + ", got " + DescribeByteAt(text_, at_));
     }
     bool Value(const std::string& path, int depth);
     bool Object(const std::string& path, int depth);

@@ -21,6 +21,10 @@ struct SyntaxFault {
 // optional byte order mark, nothing after the value).
 bool FindSyntaxFault(const std::vector<uint8_t>& text, SyntaxFault& fault);
 
+// What stands at a byte where something else belongs: "'}'", "a text", "a word (texts take
+// double quotes)", "a control character", "the end of the input"...
+std::string DescribeByteAt(const std::vector<uint8_t>& text, size_t at);
+
 // "line 2, column 23" (both from 1; a column counts characters) of a byte offset.
 std::string LineAndColumn(const std::vector<uint8_t>& text, size_t offset);
 
