@@ -174,6 +174,27 @@ TEST_F(PortwayHostTest, PartialScenarioFolderSkipsWhatIsAbsent) {
     EXPECT_THAT(run.output, HasSubstr("  no user data from the platform: skipped\n"));
 }
 
+// A scenario's payloads are shown only when read whole: user account data put where the user
+// information belongs would show its old password as the user's name.
+TEST_F(PortwayHostTest, ScenarioPayloadsThatAreNotReadWholeAreNotShown) {
+    WriteFile(dir_ / "mixed" / "userdata.bin",
+              Wide(u"jk") + Wide(u"Windows") + Wide(u"altGeheim") + Wide(u"neuGeheim"));
+    WriteFile(dir_ / "mixed" / "payloads" / "01.json", kEnvelope + " {}");
+    const HostRun run = Host("demo --scenario " + PathOf("mixed"));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_THAT(run.err, HasSubstr("portway-host: payload 1: the runtime information is not one "
+                                   "record of its kind: the record ends at byte " +
+                                   std::to_string(kEnvelope.size()) + " of " +
+                                   std::to_string(kEnvelope.size() + 3) +
+                                   "; the 3 bytes after it were not read; it is not shown\n"));
+    EXPECT_THAT(run.out, Not(HasSubstr("Replayed")));
+    EXPECT_THAT(run.err, HasSubstr("portway-host: the user information could not be read "
+                                   "completely (see the diagnostics); it is not shown\n"));
+    EXPECT_THAT(run.out, HasSubstr("== user/store text mapping\n  (no user texts to map)\n"));
+    EXPECT_THAT(run.output, Not(HasSubstr("Geheim")));
+    EXPECT_THAT(run.output, HasSubstr("Terminated PWDLL"));
+}
+
 // The stand-in keeps its built-in data when it cannot load a folder; the tool must not replay
 // that as if it were the folder's.
 TEST_F(PortwayHostTest, ScenarioFolderThatIsNotLoadedEndsWithItsReason) {
