@@ -118,7 +118,9 @@ std::vector<std::string> DecodeHints(IConverterFactory& factory, unsigned kind,
     std::vector<std::string> hints;
     const std::string format = FormatHint(IsBinaryKind(kind), bytes);
     if (!format.empty()) hints.push_back(format);
-    if (IsBinaryKind(kind) && !format.empty()) return hints;  // JSON text: no layout fits
+    // For JSON text no binary layout fits; bytes given as a JSON kind are JSON when no hint
+    // says otherwise.
+    if (IsBinaryKind(kind) != format.empty()) return hints;
     // The binary kinds whose layout the bytes fit exactly: most often the file's own kind.
     std::string fitting;
     size_t count = 0;
