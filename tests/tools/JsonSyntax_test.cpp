@@ -1,6 +1,7 @@
 // The tool's own check of a JSON description: it must accept exactly what the JSON library
 // accepts (else encode refuses good descriptions or hands the library's quoting error through),
 // and say where a fault is without any byte of the text around it.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ TEST(JsonSyntaxTest, AcceptsExactlyWhatTheJsonLibraryAccepts) {
         "[\"abc",
         "\xEF\xBB",
         "[1 2]",
+        "[1e308, -1.7e308, 1e-400, 123456789012345678901234567890]",
+        "[1e309]",
+        "[-2e400]",
         R"({"a":1 "b":2})",
         "[NaN]",
         "[1]\x00",
@@ -80,6 +84,39 @@ TEST(JsonSyntaxTest, AcceptsExactlyWhatTheJsonLibraryAccepts) {
         const bool accepted = nlohmann::json::accept(text);
         host::SyntaxFault fault;
         EXPECT_EQ(host::FindSyntaxFault(Bytes(text), fault), !accepted) << fault.reason;
+    }
+}
+
+// Texts a few edits away from valid ones, where the two checks are most likely to part.
+TEST(JsonSyntaxTest, AgreesWithTheJsonLibraryOnMutatedDocuments) {
+    const std::string seeds[] = {
+        R"({"kind":7,"Name":"j\u00e4","OldPassword":"a\"b","List":[1,-2.5e3,true,null,{}]})",
+        "[\"\xC3\xA4\xF0\x9F\x98\x80\", \"\\ud83d\\ude00\", 0, 1E+2, false]",
+    };
+    const char alphabet[] = "{}[]:,\"\\/ \t\n0123456789+-.eEtrufalsn\x01\x7F\xC3\xA4\xED\xF4\xFF";
+    std::mt19937 random(20270105);
+    for (const std::string& seed : seeds) {
+        for (int round = 0; round < 20000; ++round) {
+            std::string text = seed;
+            for (unsigned edits = 1 + random() % 3; edits > 0; --edits) {
+                const size_t at = random() % (text.size() + 1);
+                const char byte = alphabet[random() % (sizeof alphabet - 1)];
+                switch (random() % 3) {
+                    case 0:
+                        text.insert(at, 1, byte);
+                        break;
+                    case 1:
+                        if (at < text.size()) text.erase(at, 1);
+                        break;
+                    default:
+                        if (at < text.size()) text[at] = byte;
+                        break;
+                }
+            }
+            host::SyntaxFault fault;
+            ASSERT_EQ(host::FindSyntaxFault(Bytes(text), fault), !nlohmann::json::accept(text))
+                << ::testing::PrintToString(text) << ": " << fault.reason;
+        }
     }
 }
 

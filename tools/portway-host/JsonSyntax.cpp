@@ -1,5 +1,8 @@
 #include "JsonSyntax.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 namespace host {
@@ -308,6 +311,7 @@ bool SyntaxCheck::Number(const std::string& path) {
     const char* const kForm =
         "a number not in JSON's form (an optional '-', digits without leading zeros, an "
         "optional fraction and exponent)";
+    const size_t start = at_;
     if (Peek() == '-') ++at_;
     if (Peek() == '0') {
         ++at_;
@@ -326,6 +330,14 @@ bool SyntaxCheck::Number(const std::string& path) {
         if (Peek() == '+' || Peek() == '-') ++at_;
         if (!IsDigit(Peek())) return Fail(path, kForm);
         while (IsDigit(Peek())) ++at_;
+    }
+    // The JSON library refuses a number no double holds (the C locale reads it, as no one here
+    // sets another).
+    const std::string number(text_.begin() + static_cast<std::ptrdiff_t>(start),
+                             text_.begin() + static_cast<std::ptrdiff_t>(at_));
+    if (std::isinf(std::strtod(number.c_str(), nullptr))) {
+        at_ = start;
+        return Fail(path, "a number beyond the range of a double (about 1.8e308)");
     }
     return true;
 }
