@@ -344,9 +344,20 @@ TEST_F(JsonDescriptionsTest, PartialReadsShowWhatWasReadAndWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        const ToolRun run = DecodeJson(c.kind, Put("partial.bin", c.payload));
+        const fs::path payload = Put("partial.bin", c.payload);
+        // Only on request: bytes of another kind would put their texts under this kind's names.
+        const ToolRun plain = DecodeJson(c.kind, payload);
+        EXPECT_EQ(plain.exitCode, 1) << plain.err;
+        Json document = ParsedOrNull(plain.out);
+        ASSERT_TRUE(document.is_object()) << plain.out;
+        EXPECT_EQ(document.size(), 3u) << plain.out;
+        EXPECT_EQ(document["complete"], false);
+        EXPECT_THAT(document.value("reason", ""), HasSubstr(c.reason));
+
+        const ToolRun run = Run(
+            {"decode", "--kind", std::to_string(c.kind), "--json", "--partial", payload.string()});
         EXPECT_EQ(run.exitCode, 1) << run.err;
-        Json document = ParsedOrNull(run.out);
+        document = ParsedOrNull(run.out);
         ASSERT_TRUE(document.is_object()) << run.out;
         EXPECT_EQ(document["kind"], c.kind);
         EXPECT_EQ(document["complete"], false);

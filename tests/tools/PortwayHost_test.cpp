@@ -33,8 +33,8 @@ HostRun Host(const std::string& arguments) {
                              ("portway-host-stderr-" + std::to_string(testplatform::ProcessId()) +
                               "-" + std::to_string(++runs));
     const testplatform::CommandResult result =
-        testplatform::RunCommand(testplatform::Quote(PORTWAY_HOST_PATH) + " " + arguments +
-                                 " 2>" + testplatform::Quote(errFile.string()));
+        testplatform::RunCommand(testplatform::Quote(PORTWAY_HOST_PATH) + " " + arguments + " 2>" +
+                                 testplatform::Quote(errFile.string()));
     HostRun run;
     run.exitCode = result.exitCode;
     run.out = result.output;
@@ -87,8 +87,9 @@ class PortwayHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("portway-host-test-" + std::to_string(testplatform::ProcessId()) + "-" + info->name());
+        dir_ =
+            fs::temp_directory_path() /
+            ("portway-host-test-" + std::to_string(testplatform::ProcessId()) + "-" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -171,6 +172,27 @@ TEST_F(PortwayHostTest, PartialScenarioFolderSkipsWhatIsAbsent) {
                 HasSubstr("browser kind 0: no provider list from the platform: skipped"));
     EXPECT_THAT(run.output, HasSubstr("0 payload(s) in 1 poll(s)"));
     EXPECT_THAT(run.output, HasSubstr("  no user data from the platform: skipped\n"));
+}
+
+// A scenario's payloads are shown only when read whole: user account data put where the user
+// information belongs would show its old password as the user's name.
+TEST_F(PortwayHostTest, ScenarioPayloadsThatAreNotReadWholeAreNotShown) {
+    WriteFile(dir_ / "mixed" / "userdata.bin",
+              Wide(u"jk") + Wide(u"Windows") + Wide(u"altGeheim") + Wide(u"neuGeheim"));
+    WriteFile(dir_ / "mixed" / "payloads" / "01.json", kEnvelope + " {}");
+    const HostRun run = Host("demo --scenario " + PathOf("mixed"));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_THAT(run.err, HasSubstr("portway-host: payload 1: the runtime information is not one "
+                                   "record of its kind: the record ends at byte " +
+                                   std::to_string(kEnvelope.size()) + " of " +
+                                   std::to_string(kEnvelope.size() + 3) +
+                                   "; the 3 bytes after it were not read; it is not shown\n"));
+    EXPECT_THAT(run.out, Not(HasSubstr("Replayed")));
+    EXPECT_THAT(run.err, HasSubstr("portway-host: the user information could not be read "
+                                   "completely (see the diagnostics); it is not shown\n"));
+    EXPECT_THAT(run.out, HasSubstr("== user/store text mapping\n  (no user texts to map)\n"));
+    EXPECT_THAT(run.output, Not(HasSubstr("Geheim")));
+    EXPECT_THAT(run.output, HasSubstr("Terminated PWDLL"));
 }
 
 // The stand-in keeps its built-in data when it cannot load a folder; the tool must not replay
@@ -292,10 +314,17 @@ TEST_F(PortwayHostTest, DecodeExplainsWhyAPayloadCannotBeRead) {
                                       "module's own writer leaves it out"));
     EXPECT_THAT(run.output, HasSubstr(R"(Add it after "PackageVersion")"));
 
-    // A user record cut inside its group list: what was read is kept and shown.
+    // A user record cut inside its group list: what was read is kept, and shown on request.
     WriteFile(dir_ / "cut.bin", Wide(u"jk") + Wide(u"W") + Wide(u"N") + Count(5) + Wide(u"one"));
     run = Host("decode --kind 8 " + PathOf("cut.bin"));
     EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_THAT(run.err, HasSubstr("could not be read completely as kind 8 (the record is not "
+                                   "shown; --partial shows it)"));
+    EXPECT_THAT(run.out, Not(HasSubstr("Account")));
+    EXPECT_THAT(run.output, HasSubstr("  stopped at byte 54 of 54, in GROUPS[2]"));
+    run = Host("decode --partial --kind 8 " + PathOf("cut.bin"));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_THAT(run.err, HasSubstr("(what was read is shown)"));
     EXPECT_THAT(run.output, HasSubstr("  Account: \"jk\"\n"));
     EXPECT_THAT(run.output, HasSubstr("  GROUPS: 5 element(s), read 1, incomplete\n"
                                       "    - \"one\"\n"));
@@ -336,7 +365,7 @@ TEST_F(PortwayHostTest, DecodeSaysWhereAndWhyReadingStopped) {
          nullptr},
         {"8", "huge-length.bin",
          "stopped at byte 12 of 22, in Provider: the bytes do not match the layout: a wide string "
-         "announces a length of 1099511627776, more than the whole file holds",
+         "announces a length beyond what the whole file holds",
          nullptr},
         {"8", "payload.json", "",
          "the file looks like JSON, but kinds 0, 1, 2, 7 and 8 are "
@@ -355,17 +384,59 @@ TEST_F(PortwayHostTest, DecodeSaysWhereAndWhyReadingStopped) {
     }
 }
 
-// A binary vector read in full with bytes left over is most often a file of another kind.
-TEST_F(PortwayHostTest, DecodeNotesBytesLeftAfterTheRecord) {
-    // An empty provider list followed by the bytes of a provider: read in full, bytes over.
+// A record read in full with bytes left over is most often a file of another kind: the decode
+// fails with its own exit code, says where the record ended, and shows the record on request
+// only. White space after an envelope is no remainder.
+TEST_F(PortwayHostTest, DecodeRefusesBytesLeftAfterTheRecord) {
+    // An empty provider list followed by the bytes of a provider.
     WriteFile(dir_ / "list.bin", Count(0) + Wide(u"x") + Wide(u"y") + std::string(1, '\x01') +
                                      Wide(u"z") + Wide(u"1"));
-    const HostRun asList = Host("decode --kind 2 " + PathOf("list.bin"));
-    EXPECT_EQ(asList.exitCode, 0) << asList.output;
-    EXPECT_THAT(asList.err, HasSubstr("portway-host: note: the record ends at byte 8 of 49; the 41 "
-                                      "bytes after it were not read (is the kind right?)"));
     WriteFile(dir_ / "exact.bin", Count(0));
-    EXPECT_THAT(Host("decode --kind 2 " + PathOf("exact.bin")).err, Not(HasSubstr("note:")));
+    WriteFile(dir_ / "two.json", kEnvelope + "\n" + kEnvelope);
+    WriteFile(dir_ / "spaced.json", " " + kEnvelope + " \r\n\t\n");
+    WriteFile(dir_ / "garbage.json", kEnvelope + "x");
+    struct Case {
+        const char* kind;
+        const char* file;
+        int exitCode;
+        std::string message;  // empty: none
+        const char* field;    // a line of the record
+    } const cases[] = {
+        {"2", "list.bin", 7,
+         "the payload is not one record of kind 2: the record ends at byte 8 of 49; the 41 "
+         "bytes after it were not read",
+         "  Container: 0 object(s)\n"},
+        {"2", "exact.bin", 0, "", "  Container: 0 object(s)\n"},
+        {"3", "two.json", 7,
+         "the payload is not one record of kind 3: the record ends at byte " +
+             std::to_string(kEnvelope.size()) + " of " + std::to_string(2 * kEnvelope.size() + 1) +
+             "; the " + std::to_string(kEnvelope.size() + 1) + " bytes after it were not read",
+         "  Name: \"Replayed\"\n"},
+        {"3", "spaced.json", 0, "", "  Name: \"Replayed\"\n"},
+        {"3", "garbage.json", 7,
+         "the payload is not one record of kind 3: the record ends at byte " +
+             std::to_string(kEnvelope.size()) + " of " + std::to_string(kEnvelope.size() + 1) +
+             "; the 1 byte after it was not read",
+         "  Name: \"Replayed\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string arguments = std::string("--kind ") + c.kind + " " + PathOf(c.file);
+        const HostRun run = Host("decode " + arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        if (c.message.empty()) {
+            EXPECT_THAT(run.out, HasSubstr(c.field));
+            EXPECT_THAT(run.err, Not(HasSubstr("portway-host:")));
+            continue;
+        }
+        EXPECT_THAT(run.err, HasSubstr("portway-host: " + c.message +
+                                       " (the record is not shown; --partial shows it)"));
+        EXPECT_THAT(run.out, Not(HasSubstr(c.field)));
+        const HostRun partial = Host("decode --partial " + arguments);
+        EXPECT_EQ(partial.exitCode, c.exitCode);
+        EXPECT_THAT(partial.err, HasSubstr(c.message + " (what was read is shown)"));
+        EXPECT_THAT(partial.out, HasSubstr(c.field));
+    }
 }
 
 // The module reads a text that is no GUID as an empty GUID and goes on; the listing marks it.
@@ -407,7 +478,7 @@ TEST_F(PortwayHostTest, BadInputsGetTheirExitCodeAndAMessageThatSaysWhy) {
          "stopped at byte 0 of 0 (line 1, column 1): the input ended early: awaiting '{'"},
         {"random bytes", "decode --kind 2 " + PathOf("random.bin"), 1,
          "stopped at byte 0 of 12, in Container: the bytes do not match the layout: an element "
-         "count of"},
+         "count beyond what the whole file holds"},
         {"truncated", "decode --kind 3 " + PathOf("truncated.json"), 1,
          "stopped at byte 100 of 100 (line 1, column 101), in ConversationId: the input ended "
          "early"},
@@ -451,8 +522,8 @@ TEST_F(PortwayHostTest, HelpListsEveryOptionAndExitCode) {
     const HostRun run = Host("--help");
     EXPECT_EQ(run.exitCode, 0);
     for (const char* item : {"--module PATH", "--quiet, -q", "--scenario DIR", "--kind K", "FILE",
-                             "--help, -h", "at most 256 MiB", "  0  done", "  1  ", "  2  bad",
-                             "  3  ", "  4  ", "  5  ", "  6  "}) {
+                             "--help, -h", "--partial", "at most 256 MiB", "  0  done", "  1  ",
+                             "  2  bad", "  3  ", "  4  ", "  5  ", "  6  ", "  7  decode"}) {
         EXPECT_THAT(run.out, HasSubstr(item));
     }
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "ExitCodes.h"
+#include "JsonSyntax.h"
+#include "PayloadRead.h"
 #include "PayloadStop.h"
 #include "RecordReader.h"
 #include "Session.h"
@@ -77,26 +79,64 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string&
     return true;
 }
 
-namespace {
-
 bool IsBinaryKind(unsigned kind) {
     return kind <= 2 || kind >= 7;
 }
 
-// Line and column (both from 1) of a byte offset in a text.
-std::string LineAndColumn(const std::vector<uint8_t>& bytes, size_t offset) {
-    size_t line = 1;
-    size_t column = 1;
-    for (size_t i = 0; i < offset && i < bytes.size(); ++i) {
-        if (bytes[i] == '\n') {
-            ++line;
-            column = 1;
-        } else if ((bytes[i] & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+namespace {
+
+constexpr unsigned kAccountDataKind = 7;
+
+bool FitsLayout(IConverterFactory& factory, unsigned kind, const std::vector<uint8_t>& bytes) {
+    std::unique_ptr<CV::IConverter> walker = factory.CreateConverter(kind, true);
+    if (!walker) return false;
+    const PayloadStop layout = FindBinaryStop(*walker, bytes);
+    return !layout.found && layout.end == bytes.size();
 }
+
+}  // namespace
+
+bool HideTextsOfAccountData(IConverterFactory& factory, unsigned kind,
+                            const std::vector<uint8_t>& bytes, bool whole, RecordNode& record) {
+    if (kind == kAccountDataKind || !IsBinaryKind(kind)) return false;
+    std::unique_ptr<CV::IConverter> walker = factory.CreateConverter(kAccountDataKind, true);
+    if (!walker) return false;
+    // After a failed read the file may also be account data cut short.
+    const PayloadStop layout = FindBinaryStop(*walker, bytes);
+    const bool fits = layout.found ? !whole && layout.endedEarly : layout.end == bytes.size();
+    if (!fits) return false;
+    HideTexts(record);
+    std::cerr << "portway-host: note: the bytes fit the layout of kind 7 (user account data)"
+              << (layout.found ? " as far as they go" : " as well")
+              << ": its passwords would stand under this kind's names, so every text is "
+                 "shown by its length only\n";
+    return true;
+}
+
+std::vector<std::string> DecodeHints(IConverterFactory& factory, unsigned kind,
+                                     const std::vector<uint8_t>& bytes) {
+    std::vector<std::string> hints;
+    const std::string format = FormatHint(IsBinaryKind(kind), bytes);
+    if (!format.empty()) hints.push_back(format);
+    // For JSON text no binary layout fits; bytes given as a JSON kind are JSON when no hint
+    // says otherwise.
+    if (IsBinaryKind(kind) != format.empty()) return hints;
+    // The binary kinds whose layout the bytes fit exactly: most often the file's own kind.
+    std::string fitting;
+    size_t count = 0;
+    for (const unsigned other : {0U, 1U, 2U, 7U, 8U}) {
+        if (other == kind) continue;
+        if (!FitsLayout(factory, other, bytes)) continue;
+        fitting += (count++ == 0 ? "" : ", ") + std::string("kind ") + std::to_string(other) +
+                   " (" + KindName(other) + ")";
+    }
+    if (count != 0) {
+        hints.push_back("the bytes fit the layout of " + fitting + " exactly");
+    }
+    return hints;
+}
+
+namespace {
 
 // What the tool can add to the module's refusal: where reading stopped and why.
 void ExplainRefusal(std::ostream& out, IConverterFactory& factory, unsigned kind,
@@ -126,7 +166,11 @@ void ExplainRefusal(std::ostream& out, IConverterFactory& factory, unsigned kind
                "{\"PackageVersion\":1,\"CreationTimestamp\":\"2024-02-29T12:34:56.1234567Z\",...}"
                "\n";
     }
-    if (const std::string hint = FormatHint(binary, bytes); !hint.empty()) {
+}
+
+void PrintHints(std::ostream& out, IConverterFactory& factory, unsigned kind,
+                const std::vector<uint8_t>& bytes) {
+    for (const std::string& hint : DecodeHints(factory, kind, bytes)) {
         out << "  hint: " << hint << "\n";
     }
 }
@@ -142,7 +186,7 @@ const char* KindName(unsigned kind) {
 }
 
 int RunDecode(std::ostream& out, const std::string& modulePath, const std::string& kindText,
-              const std::string& file) {
+              const std::string& file, bool partial) {
     unsigned kind = 0;
     if (!ParseKind(kindText, kind)) {
         std::cerr << "portway-host: unknown kind '" << kindText
@@ -158,8 +202,8 @@ int RunDecode(std::ostream& out, const std::string& modulePath, const std::strin
 
     Session session(out);
     if (const int opened = session.Open(modulePath, 0, 0); opened != kExitOk) return opened;
-    std::unique_ptr<CV::IConverter> reader =
-        session.Base().GetConverterFactory().CreateConverter(kind, true);
+    IConverterFactory& factory = session.Base().GetConverterFactory();
+    std::unique_ptr<CV::IConverter> reader = factory.CreateConverter(kind, true);
     if (!reader || reader->GetInputStream() == nullptr) {
         std::cerr << "portway-host: unknown kind " << kind
                   << ": the module has no reader for it (kinds are 0 to 8)\n";
@@ -171,27 +215,27 @@ int RunDecode(std::ostream& out, const std::string& modulePath, const std::strin
     reader->GetInputStream()->GetBuffer()->SetData(DataSpan{bytes.data(), bytes.size()});
     RecordNode record;
     const unsigned reportsBefore = session.Output().GetMessageCount();
-    const bool complete = ReadRecord(*reader, KindName(kind), record);
-    PrintRecord(out, record, 1);
-    if (complete) {
-        // A binary vector read in full may still leave bytes over: most often the file is of
-        // another kind.
-        if (IsBinaryKind(kind)) {
-            std::unique_ptr<CV::IConverter> walker =
-                session.Base().GetConverterFactory().CreateConverter(kind, true);
-            const PayloadStop layout = walker ? FindBinaryStop(*walker, bytes) : PayloadStop{};
-            if (!layout.found && layout.end < bytes.size()) {
-                std::cerr << "portway-host: note: the record ends at byte " << layout.end << " of "
-                          << bytes.size() << "; the " << bytes.size() - layout.end
-                          << " bytes after it were not read (is the kind right?)\n";
-            }
-        }
-        return kExitOk;
+    const PayloadRead read =
+        ReadPayload(*reader, KindName(kind), IsBinaryKind(kind), bytes, record);
+    // A read that fails or leaves bytes over may be of another kind, whose texts (a password
+    // among them) then stand under this kind's names: no masking by name can catch them.
+    if (read.Whole() || partial) {
+        HideTextsOfAccountData(factory, kind, bytes, read.Whole(), record);
+        PrintRecord(out, record, 1);
     }
+    if (read.Whole()) return kExitOk;
+    const char* const shown =
+        partial ? " (what was read is shown)" : " (the record is not shown; --partial shows it)";
 
+    if (read.complete) {
+        std::cerr << "portway-host: the payload is not one record of kind " << kind << ": "
+                  << LeftOverText(read) << shown << "\n";
+        PrintHints(std::cerr, factory, kind, bytes);
+        return kExitLeftOver;
+    }
     const bool reported = session.Output().GetMessageCount() > reportsBefore;
-    std::cerr << "portway-host: the payload could not be read completely as kind " << kind
-              << " (what was read is shown)\n";
+    std::cerr << "portway-host: the payload could not be read completely as kind " << kind << shown
+              << "\n";
     // What the module itself writes lacks this member: say so rather than leave a reader puzzled
     // by the module refusing its own output.
     constexpr std::string_view kTimestamp = "\"CreationTimestamp\"";
@@ -199,8 +243,8 @@ int RunDecode(std::ostream& out, const std::string& modulePath, const std::strin
         !IsBinaryKind(kind) && session.Output().HasReported("CreationTimestamp") &&
         std::search(bytes.begin(), bytes.end(), kTimestamp.begin(), kTimestamp.end()) ==
             bytes.end();
-    ExplainRefusal(std::cerr, session.Base().GetConverterFactory(), kind, bytes, reported,
-                   missingTimestamp);
+    ExplainRefusal(std::cerr, factory, kind, bytes, reported, missingTimestamp);
+    PrintHints(std::cerr, factory, kind, bytes);
     return kExitFailed;
 }
 

@@ -7,7 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "Decode.h"
 #include "ExitCodes.h"
+#include "PayloadRead.h"
 #include "RecordReader.h"
 #include "Session.h"
 #include "Text.h"
@@ -19,6 +21,7 @@ namespace {
 // then the folder's path as a narrow text).
 constexpr uint32_t kScenarioDirectoryArgument = 1;
 constexpr uint32_t kRuntimeInformationKind = 3;
+constexpr unsigned kUserInformationKind = 8;
 constexpr uint32_t kSubscriptionValue = 0;
 constexpr size_t kMaxAccompanyingShown = 120;
 // Polls stop here even if the platform keeps delivering: a demo must end.
@@ -72,6 +75,15 @@ std::string AccompanyingText(const uint8_t* accompanying) {
         text += static_cast<char>(accompanying[i]);
     }
     return text;
+}
+
+// Why a payload's record is not shown: a read that fails or leaves bytes over may be of another
+// kind, whose texts would stand under this kind's names.
+std::string NotWhole(const PayloadRead& read, const char* what) {
+    return std::string("the ") + what +
+           (read.complete ? " is not one record of its kind: " + LeftOverText(read)
+                          : std::string(" could not be read completely (see the diagnostics)")) +
+           "; it is not shown";
 }
 
 class Demo {
@@ -149,20 +161,21 @@ bool Demo::Providers(IHandler& handler) {
             ok = false;
             continue;
         }
-        bool complete = true;
+        PayloadRead read;
         RecordNode list;
         const bool delivered = handler.GetBrowser(kind)->GetProviders([&](CV::IConverter& reader) {
-            complete = ReadRecord(reader, "Providers", list);
-            return complete;
+            read = ReadPayload(reader, "Providers", true, StreamBytes(reader), list);
+            return read.complete;
         });
         if (!delivered && list.fields.empty()) {
             out_ << "  browser kind " << kind << ": no provider list from the platform: skipped\n";
             continue;
         }
-        if (!complete) {
-            Failure("browser kind " + std::to_string(kind) +
-                    ": the provider list could not be read completely (see the diagnostics)");
+        if (!read.Whole()) {
+            Failure("browser kind " + std::to_string(kind) + ": " +
+                    NotWhole(read, "provider list"));
             ok = false;
+            continue;
         }
         for (const RecordField& container : list.fields) {
             for (const RecordNode& provider : container.objects) {
@@ -204,14 +217,16 @@ bool Demo::Subscription(IHandler& handler) {
                 out_ << "\n  payload " << payloads << " (" << AccompanyingText(accompanying)
                      << ")\n";
                 RecordNode record;
-                const bool complete = ReadRecord(reader, "RuntimeInformation", record);
-                PrintRecord(out_, record, 2);
-                if (!complete) {
-                    Failure("payload " + std::to_string(payloads) +
-                            " could not be read completely (see the diagnostics)");
+                const PayloadRead read =
+                    ReadPayload(reader, "RuntimeInformation", false, StreamBytes(reader), record);
+                if (read.Whole()) {
+                    PrintRecord(out_, record, 2);
+                } else {
+                    Failure("payload " + std::to_string(payloads) + ": " +
+                            NotWhole(read, "runtime information"));
                     ok = false;
                 }
-                return complete;
+                return read.complete;
             });
     }
     out_ << "\n  " << payloads << " payload(s) in " << polls << " poll(s); drained\n";
@@ -231,23 +246,31 @@ bool Demo::UserInformation(IHandler& handler) {
     const std::string account = "operator";
     const std::vector<uint8_t> request(account.begin(), account.end());
     RecordNode user;
-    bool complete = false;
+    PayloadRead read;
+    std::vector<uint8_t> bytes;
     const bool delivered = admin->GetUserData(request, [&](CV::IConverter& reader) {
-        complete = ReadRecord(reader, "UserInfo", user);
-        return complete;
+        bytes = StreamBytes(reader);
+        read = ReadPayload(reader, "UserInfo", true, bytes, user);
+        return read.complete;
     });
+    bool ok = true;
+    bool mapped = false;
     if (!delivered && user.fields.empty()) {
         // Optional in a scenario folder: nothing to read is not a failed read.
         out_ << "  no user data from the platform: skipped\n";
-        complete = true;
-    } else {
+    } else if (read.Whole()) {
+        // Texts that may be account data are neither shown nor mapped.
+        mapped = !HideTextsOfAccountData(base_.GetConverterFactory(), kUserInformationKind, bytes,
+                                         true, user);
         PrintRecord(out_, user, 1);
-        if (!complete) Failure("the user information could not be read completely");
+    } else {
+        Failure(NotWhole(read, "user information"));
+        ok = false;
     }
     Step("ValidateUserPassword", admin->ValidateUserPassword(request));
     Step("DestroyIDSSession", handler.DestroyIDSSession());
-    TextMapping(user);
-    return complete;
+    TextMapping(mapped ? user : RecordNode{});
+    return ok;
 }
 
 // The user's account is a store form, its groups are user forms: map each the other way.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EnvelopeHeader.h"
+#include "JsonSyntax.h"
 #include "Passwords.h"
 #include "TextParse.h"
 
@@ -30,24 +31,18 @@ bool IsMeta(const std::string& name) {
     return false;
 }
 
-std::string MemberPath(const std::string& path, const std::string& name) {
-    bool plain = !name.empty();
-    for (const char c : name) {
-        plain = plain && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '_');
-    }
-    return plain ? path + "." + name : path + "[" + Json(name).dump() + "]";
-}
-
-std::string ItemPath(const std::string& path, size_t index) {
-    return path + "[" + std::to_string(index) + "]";
-}
-
-// What was given, briefly: scalars as JSON, long texts cut, containers by their kind.
-std::string Described(const Json* given) {
+// What was given, briefly: scalars as JSON, long texts cut, containers by their kind. A secret
+// value is told by its kind alone.
+std::string Described(const Json* given, bool secret = false) {
     if (given == nullptr) return "nothing (the member is missing)";
     if (given->is_object()) return "an object";
     if (given->is_array()) return "an array";
+    if (secret) {
+        if (given->is_string()) return "a text";
+        if (given->is_boolean()) return "true or false";
+        if (given->is_null()) return "null";
+        return "a number";
+    }
     std::string text = given->dump(-1, ' ', false, Json::error_handler_t::replace);
     if (given->is_string() && text.size() > kShownTextLength) {
         text = text.substr(0, kShownTextLength) + "...\" (" +
@@ -112,9 +107,9 @@ bool ToFloating(const Json& given, Floating& value) {
 
 }  // namespace
 
-bool DescriptionWriter::Fail(const std::string& path, const std::string& expected,
-                             const Json* got) {
-    return Fail(path + ": expected " + expected + ", got " + Described(got));
+bool DescriptionWriter::Fail(const std::string& path, const std::string& expected, const Json* got,
+                             bool secret) {
+    return Fail(path + ": expected " + expected + ", got " + Described(got, secret));
 }
 
 bool DescriptionWriter::Fail(const std::string& message) {
@@ -273,16 +268,16 @@ bool DescriptionWriter::SetValue(Value& value, const Json& given, const std::str
         given.get_ref<const std::string&>().find('\0') != std::string::npos) {
         // The JSON writer ends a text at its first NUL: the rest would be lost unseen.
         return Fail(path, "a text without U+0000 (the envelope's JSON writer ends a text there)",
-                    &given);
+                    &given, password);
     }
     if (fits) return true;
     if (password && given.is_object()) {
         return Fail(path,
                     "the password as a text (decode shows only its length, which cannot "
                     "be encoded)",
-                    &given);
+                    &given, true);
     }
-    return Fail(path, Expected(alternative), &given);
+    return Fail(path, Expected(alternative), &given, password);
 }
 
 bool DescriptionWriter::SetHook(CV::IConverter& converter, uint32_t index, const Json& items,

@@ -47,7 +47,9 @@ private:
     template <typename Value>
     bool SetValue(Value& value, const Json& given, const std::string& path, bool password);
 
-    bool Fail(const std::string& path, const std::string& expected, const Json* got);
+    // secret: the value is told by its kind only, never shown.
+    bool Fail(const std::string& path, const std::string& expected, const Json* got,
+              bool secret = false);
     bool Fail(const std::string& message);
 
     unsigned kind_;

@@ -17,6 +17,7 @@
 #include "DescriptionWriter.h"
 #include "EnvelopeHeader.h"
 #include "ExitCodes.h"
+#include "JsonSyntax.h"
 #include "KindCommand.h"
 #include "Session.h"
 #include "Text.h"
@@ -57,12 +58,24 @@ int RunEncode(const std::string& modulePath, const std::string& kindText, const 
         std::cerr << "portway-host: " << file << " is too large for a description\n";
         return kExitUnreadable;
     }
+    // The library's parse error quotes the text it last read, which may be a password: the
+    // tool's own check says where and what only.
+    if (SyntaxFault fault; FindSyntaxFault(text, fault)) {
+        std::cerr << "portway-host: " << file
+                  << " is not a JSON document: " << FaultPlace(text, fault) << ": " << fault.reason
+                  << "\n";
+        return kExitFailed;
+    }
     // Members are looked up by name: a tree sorted by name keeps that fast for any count.
     nlohmann::json description;
     try {
         description = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception& e) {
-        std::cerr << "portway-host: " << file << " is not a JSON document: " << e.what() << "\n";
+    } catch (const nlohmann::json::parse_error& e) {
+        std::cerr << "portway-host: " << file << " is not a JSON document the JSON library reads: "
+                  << LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) << "\n";
+        return kExitFailed;
+    } catch (const nlohmann::json::exception&) {
+        std::cerr << "portway-host: " << file << " is not a JSON document the JSON library reads\n";
         return kExitFailed;
     }
 

@@ -11,6 +11,7 @@ enum ExitCode : int {
     kExitIncompatible = 4,   // the module answers IsCompatible with false
     kExitUnreadable = 5,     // a payload file or scenario folder cannot be read
     kExitUnknownKind = 6,    // the module has no converter for the kind
+    kExitLeftOver = 7,       // the kind's record ends before the payload does: likely another kind
 };
 
 }  // namespace host

@@ -13,6 +13,7 @@
 #include "ExitCodes.h"
 #include "JsonRecord.h"
 #include "KindCommand.h"
+#include "PayloadRead.h"
 #include "RecordReader.h"
 #include "Session.h"
 
@@ -33,7 +34,7 @@ std::string Reason(const ConsoleOutput& output, unsigned reportsBefore) {
 }  // namespace
 
 int RunDecodeJson(const std::string& modulePath, const std::string& kindText,
-                  const std::string& file) {
+                  const std::string& file, bool partial) {
     unsigned kind = 0;
     std::vector<uint8_t> bytes;
     if (const int read = ReadKindAndFile(kindText, file, kind, bytes); read != kExitOk) {
@@ -49,24 +50,41 @@ int RunDecodeJson(const std::string& modulePath, const std::string& kindText,
     reader->GetInputStream()->GetBuffer()->SetData(DataSpan{bytes.data(), bytes.size()});
     RecordNode record;
     const unsigned reportsBefore = session.Output().GetMessageCount();
-    const bool complete = ReadRecord(*reader, KindName(kind), record);
+    const PayloadRead read =
+        ReadPayload(*reader, KindName(kind), IsBinaryKind(kind), bytes, record);
 
     Json document = Json::object();
     document["kind"] = kind;
-    document["complete"] = complete;
-    if (!complete) document["reason"] = Reason(session.Output(), reportsBefore);
-    EnvelopeFacts facts;
-    if (IsEnvelopeKind(kind) && ReadEnvelopeFacts(bytes, facts)) {
-        document["envelope"] = facts.header;
-        if (facts.contentVersion != 0) document["version"] = facts.contentVersion;
+    document["complete"] = read.Whole();
+    if (!read.Whole()) {
+        std::string reason =
+            read.complete ? "the payload is not one record of the kind: " + LeftOverText(read)
+                          : Reason(session.Output(), reportsBefore);
+        for (const std::string& hint :
+             DecodeHints(session.Base().GetConverterFactory(), kind, bytes)) {
+            reason += "; hint: " + hint;
+        }
+        document["reason"] = reason;
     }
-    const Json fields = RecordToJson(record);
-    for (const auto& field : fields.items()) document[field.key()] = field.value();
+    // A read that fails or leaves bytes over may be of another kind, whose texts then stand
+    // under this kind's names (Decode.cpp): its fields only when asked for.
+    if (read.Whole() || partial) {
+        EnvelopeFacts facts;
+        if (IsEnvelopeKind(kind) && ReadEnvelopeFacts(bytes, facts)) {
+            document["envelope"] = facts.header;
+            if (facts.contentVersion != 0) document["version"] = facts.contentVersion;
+        }
+        HideTextsOfAccountData(session.Base().GetConverterFactory(), kind, bytes, read.Whole(),
+                               record);
+        const Json fields = RecordToJson(record);
+        for (const auto& field : fields.items()) document[field.key()] = field.value();
+    }
     // Texts that are not UTF-8 (narrow fields are bytes) show U+FFFD rather than stop the print.
     std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << "\n";
     std::cout.flush();
-    return complete ? kExitOk : kExitFailed;
+    if (read.Whole()) return kExitOk;
+    return read.complete ? kExitLeftOver : kExitFailed;
 }
 
 }  // namespace host

@@ -6,9 +6,10 @@
 
 namespace host {
 
-// An exit code (ExitCodes.h): kExitFailed after a partial read, whose document still shows
-// what was read, with "complete": false and the reason.
+// An exit code (ExitCodes.h): kExitFailed after a failed read and kExitLeftOver after one
+// that leaves bytes over; the document then says "complete": false and the reason, and shows
+// what was read only when `partial` asks for it.
 int RunDecodeJson(const std::string& modulePath, const std::string& kindText,
-                  const std::string& file);
+                  const std::string& file, bool partial);
 
 }  // namespace host

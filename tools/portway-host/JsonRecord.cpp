@@ -47,9 +47,11 @@ Json ValueJson(size_t alternative, const std::string& text) {
 
 Json ScalarJson(const RecordField& field) {
     if (field.alternative == kWide) {
-        return IsPasswordField(field.name) ? PasswordJson(field.wide) : Json(ToUtf8(field.wide));
+        return field.secret ? PasswordJson(field.wide) : Json(ToUtf8(field.wide));
     }
-    if (field.alternative == kNarrow) return Json(field.narrow);
+    if (field.alternative == kNarrow) {
+        return field.secret ? Json{{"bytes", field.narrow.size()}} : Json(field.narrow);
+    }
     return ValueJson(field.alternative, field.value);
 }
 
@@ -57,7 +59,9 @@ Json CollectionJson(const RecordField& field) {
     Json items = Json::array();
     for (const RecordNode& object : field.objects) items.push_back(RecordToJson(object));
     if (field.alternative == kWide) {
-        for (const std::wstring& element : field.wideElements) items.push_back(ToUtf8(element));
+        for (const std::wstring& element : field.wideElements) {
+            items.push_back(field.secret ? PasswordJson(element) : Json(ToUtf8(element)));
+        }
     } else {
         for (const std::string& element : field.elements) {
             items.push_back(ValueJson(field.alternative, element));

@@ -1,7 +1,8 @@
 #include "PayloadStop.h"
 
+#include "JsonSyntax.h"
+
 #include <cctype>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -65,10 +66,10 @@ bool BinaryWalk::Text(size_t unitSize, const std::string& path, const char* what
     if (!Length(length, path, what)) return false;
     if (length > bytes_.size() / unitSize) {
         at_ = start;
+        // No number: bytes of another layout read as a length may be a password's text.
         return Fail(path, false,
                     "the bytes do not match the layout: " + std::string(what) +
-                        " announces a length of " + std::to_string(length) +
-                        ", more than the whole file holds");
+                        " announces a length beyond what the whole file holds");
     }
     return Take(static_cast<size_t>(length) * unitSize, path, what);
 }
@@ -114,8 +115,8 @@ bool BinaryWalk::Collection(CV::IConverter& converter, uint32_t index, const std
     if (count > bytes_.size() && (!probe || !probe->GetProperties().empty())) {
         at_ = start;
         return Fail(path, false,
-                    "the bytes do not match the layout: an element count of " +
-                        std::to_string(count) + ", more than the whole file holds");
+                    "the bytes do not match the layout: an element count beyond what the whole "
+                    "file holds");
     }
     for (uint64_t i = 0; i < count; ++i) {
         const std::string item = path + "[" + std::to_string(i + 1) + "]";
@@ -162,20 +163,15 @@ private:
         if (AtEnd()) {
             stop = {true, at_, path_, true, "the input ended early: awaiting " + expected, 0};
         } else {
-            char shown[16];
-            const auto byte = static_cast<unsigned char>(Peek());
-            if (byte >= 0x20 && byte < 0x7F) {
-                std::snprintf(shown, sizeof shown, "'%c'", byte);
-            } else {
-                std::snprintf(shown, sizeof shown, "byte 0x%02x", byte);
-            }
-            stop = {
-                true,
-                at_,
-                path_,
-                false,
-                std::string("the bytes do not match: ") + shown + " where " + expected + " belongs",
-                0};
+            // JSON's punctuation is quoted, any other byte only named by its class: it may be
+            // the first of a text that lost its quotes.
+            stop = {true,
+                    at_,
+                    path_,
+                    false,
+                    "the bytes do not match: " + DescribeByteAt(bytes_, at_) + " where " +
+                        expected + " belongs",
+                    0};
         }
         return false;
     }

@@ -42,6 +42,17 @@ bool ReadNested(CV::IConverter& converter, uint32_t index, RecordField& field) {
         });
 }
 
+// The PropertyValue alternatives of texts (include/portway/Property.h).
+constexpr size_t kNarrow = 10;
+constexpr size_t kWide = 11;
+
+// A text field's length instead of its value; other fields are no secret to hide.
+std::string HiddenText(const RecordField& field) {
+    if (field.alternative == kNarrow) return "(" + std::to_string(field.narrow.size()) + " bytes)";
+    if (field.alternative == kWide) return PasswordLengthText(field.wide);
+    return field.value;
+}
+
 void Indent(std::ostream& out, int indent) {
     for (int i = 0; i < indent; ++i) out << "  ";
 }
@@ -55,6 +66,7 @@ bool ReadRecord(CV::IConverter& converter, const char* name, RecordNode& node) {
         RecordField& field = node.fields[i];
         const char* fieldName = converter.GetPropertyName(static_cast<uint32_t>(i));
         field.name = fieldName != nullptr ? fieldName : "?";
+        field.secret = IsPasswordField(field.name);
         if (auto* hook = std::get_if<std::function<bool()>>(&record[i])) {
             field.nested = true;
             const auto index = static_cast<uint32_t>(i);
@@ -80,6 +92,13 @@ bool ReadRecord(CV::IConverter& converter, const char* name, RecordNode& node) {
     return ok;
 }
 
+void HideTexts(RecordNode& node) {
+    for (RecordField& field : node.fields) {
+        field.secret = true;
+        for (RecordNode& object : field.objects) HideTexts(object);
+    }
+}
+
 void PrintRecord(std::ostream& out, const RecordNode& node, int indent) {
     if (!node.entered) {
         Indent(out, indent);
@@ -90,8 +109,7 @@ void PrintRecord(std::ostream& out, const RecordNode& node, int indent) {
         Indent(out, indent);
         out << field.name << ":";
         if (!field.nested) {
-            out << " " << (IsPasswordField(field.name) ? PasswordLengthText(field.wide) : field.value)
-                << "\n";
+            out << " " << (field.secret ? HiddenText(field) : field.value) << "\n";
             continue;
         }
         if (!field.reached) {
@@ -102,9 +120,13 @@ void PrintRecord(std::ostream& out, const RecordNode& node, int indent) {
         out << " " << field.announced << (field.ofObjects ? " object(s)" : " element(s)");
         if (!field.complete) out << ", read " << count << ", incomplete";
         out << "\n";
-        for (const std::string& element : field.elements) {
+        for (size_t i = 0; i < field.elements.size(); ++i) {
             Indent(out, indent + 1);
-            out << "- " << element << "\n";
+            out << "- "
+                << (field.secret && i < field.wideElements.size()
+                        ? PasswordLengthText(field.wideElements[i])
+                        : field.elements[i])
+                << "\n";
         }
         for (size_t i = 0; i < field.objects.size(); ++i) {
             Indent(out, indent + 1);

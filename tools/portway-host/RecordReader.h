@@ -16,9 +16,12 @@ struct RecordNode;
 
 struct RecordField {
     std::string name;
-    std::string value;  // scalar fields: the value as text
-    std::wstring wide;  // scalar wide-string fields: the value itself
-    std::string narrow;  // scalar narrow-string fields: the value itself
+    // Shown by its length only: a password by its name, or any text when the bytes may be of
+    // a kind with passwords (HideTexts).
+    bool secret = false;
+    std::string value;       // scalar fields: the value as text
+    std::wstring wide;       // scalar wide-string fields: the value itself
+    std::string narrow;      // scalar narrow-string fields: the value itself
     size_t alternative = 0;  // the PropertyValue index of the value, or of the last element
     bool nested = false;
     bool ofObjects = false;  // nested: a collection of objects rather than of plain values
@@ -40,7 +43,11 @@ struct RecordNode {
 // EndObject. False when any of them failed; node keeps what was read before.
 bool ReadRecord(CV::IConverter& converter, const char* name, RecordNode& node);
 
-// Prints the record, nested parts indented below their field; a password as its length only.
+// Marks every text of the record and of its nested parts secret: for bytes that may be of
+// another kind, whose passwords would stand under this kind's names.
+void HideTexts(RecordNode& node);
+
+// Prints the record, nested parts indented below their field; a secret as its length only.
 void PrintRecord(std::ostream& out, const RecordNode& node, int indent = 0);
 
 // The value text of a top-level field by name, or empty when there is none.

@@ -1,7 +1,8 @@
 // portway-host: loads the Portway module as a host does and shows what it delivers.
 //   portway-host [--module PATH] [--quiet] [demo [--scenario DIR]]
-//   portway-host [--module PATH] [--quiet] decode --kind K [--json] FILE
+//   portway-host [--module PATH] [--quiet] decode --kind K [--json] [--partial] FILE
 //   portway-host [--module PATH] [--quiet] encode --kind K [--as-written] FILE.json
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@ namespace {
 
 void PrintUsage(std::ostream& out) {
     out << "usage: portway-host [--module PATH] [--quiet] [demo [--scenario DIR]]\n"
-           "       portway-host [--module PATH] [--quiet] decode --kind K [--json] FILE\n"
-           "       portway-host [--module PATH] [--quiet] encode --kind K [--as-written] FILE.json\n"
+           "       portway-host [--module PATH] [--quiet] decode --kind K [--json] [--partial] "
+           "FILE\n"
+           "       portway-host [--module PATH] [--quiet] encode --kind K [--as-written] "
+           "FILE.json\n"
            "       portway-host --help\n"
            "\n"
            "commands:\n"
@@ -40,6 +43,10 @@ void PrintUsage(std::ostream& out) {
            "                    permission, 5 archive, 6 archive variable, 7 user account data,\n"
            "                    8 user information (0-2, 7, 8 binary vectors; 3-6 JSON)\n"
            "  --json            decode: print the record as one JSON document\n"
+           "  --partial         decode: also print what was read of a payload that could not be\n"
+           "                    read completely or leaves bytes over (passwords stay hidden);\n"
+           "                    without it such a record is not shown, since bytes of another\n"
+           "                    kind may put a password under another field's name\n"
            "  --as-written      encode: the writer's bytes unchanged, without the added\n"
            "                    \"CreationTimestamp\" of envelope kinds\n"
            "  FILE              decode: the payload file, at most 256 MiB; encode: the JSON\n"
@@ -56,7 +63,9 @@ void PrintUsage(std::ostream& out) {
            "  3  the module cannot be loaded, or it does not export GetBaseObject\n"
            "  4  the module answers IsCompatible with false\n"
            "  5  the payload file or the scenario folder cannot be read\n"
-           "  6  the kind is not a number, or the module has no reader for it\n";
+           "  6  the kind is not a number, or the module has no reader for it\n"
+           "  7  decode: the kind's record ends before the payload does (the bytes left over\n"
+           "     most often mean a file of another kind)\n";
 }
 
 int Usage(const std::string& problem) {
@@ -109,34 +118,42 @@ int main(int argc, char** argv) {
         std::string kind;
         std::string file;
         bool kindGiven = false;
-        // decode --json, encode --as-written
-        const std::string option = command == "decode" ? "--json" : "--as-written";
-        bool optionGiven = false;
+        // decode --json and --partial, encode --as-written; each at most once
+        const std::vector<std::string> options =
+            command == "decode" ? std::vector<std::string>{"--json", "--partial"}
+                                : std::vector<std::string>{"--as-written"};
+        std::vector<std::string> given;
+        auto isGiven = [&given](const std::string& option) {
+            return std::find(given.begin(), given.end(), option) != given.end();
+        };
         while (next < args.size()) {
-            if (args[next] == "--kind" && next + 1 >= args.size()) {
+            const std::string& arg = args[next];
+            if (arg == "--kind" && next + 1 >= args.size()) {
                 return Usage("--kind needs a kind, a number 0 to 8");
             }
-            if (args[next] == "--kind" && !kindGiven) {
+            if (arg == "--kind" && !kindGiven) {
                 kind = args[next + 1];
                 kindGiven = true;
                 next += 2;
-            } else if (args[next] == option && !optionGiven) {
-                optionGiven = true;
+            } else if (std::find(options.begin(), options.end(), arg) != options.end() &&
+                       !isGiven(arg)) {
+                given.push_back(arg);
                 ++next;
-            } else if (file.empty() && args[next].rfind("--", 0) != 0) {
+            } else if (file.empty() && arg.rfind("--", 0) != 0) {
                 file = args[next++];
             } else {
-                return Usage("unexpected argument '" + args[next] + "' for " + command);
+                return Usage("unexpected argument '" + arg + "' for " + command);
             }
         }
         if (!kindGiven) return Usage(command + " needs --kind K");
         if (command == "encode") {
             if (file.empty()) return Usage("encode needs a JSON description file");
-            return host::RunEncode(modulePath, kind, file, optionGiven);
+            return host::RunEncode(modulePath, kind, file, isGiven("--as-written"));
         }
         if (file.empty()) return Usage("decode needs a payload file");
-        if (optionGiven) return host::RunDecodeJson(modulePath, kind, file);
-        return host::RunDecode(std::cout, modulePath, kind, file);
+        if (isGiven("--json"))
+            return host::RunDecodeJson(modulePath, kind, file, isGiven("--partial"));
+        return host::RunDecode(std::cout, modulePath, kind, file, isGiven("--partial"));
     }
     return Usage("unknown command '" + command + "'");
 }
