@@ -42,6 +42,16 @@ std::string NarrowAscii(const std::wstring& text) {
     return narrow;
 }
 
+bool IsHighSurrogate(wchar_t element) {
+    const auto unit = static_cast<BM::WideUnit>(element);
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t element) {
+    const auto unit = static_cast<BM::WideUnit>(element);
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 // The escaped bytes of text at out, which has room for 2 bytes per byte.
 char* EscapeNarrow(const char* text, size_t length, char* out) {
     for (size_t i = 0; i < length; ++i) {
@@ -198,10 +208,13 @@ void CJsonOutputStream::WriteQuoted(const char* name, const Unit* text, size_t c
     for (;;) {
         size_t end = done + take;
         if constexpr (!std::is_same_v<Unit, char>) {
-            // The encoder joins a high and a low surrogate into one character, at either width.
-            if (end < count && take != 0) {
-                const auto last = static_cast<BM::WideUnit>(text[end - 1]);
-                if (last >= 0xD800 && last <= 0xDBFF) ++end;
+            // A high surrogate that ends the piece is decided by the element after it: with a
+            // low surrogate it makes one character, which the piece takes whole; before
+            // anything else it is unpaired, and stays so in this piece. Either way the bytes are
+            // those of the whole text converted at once.
+            if (end < count && take != 0 && IsHighSurrogate(text[end - 1]) &&
+                IsLowSurrogate(text[end])) {
+                ++end;
             }
         }
         out = escape(text + done, end - done, out);
