@@ -24,14 +24,27 @@ bool CPayloadOutputStream::BeginObject(const char* name, uint32_t version) {
         ++depth_;
         return true;
     }
-    // Version 0 at the top level writes the brace alone: the envelope has no "Version".
-    if (!CJsonOutputStream::BeginObject(name, 0)) return false;
-    Write(kPackageVersion, header_.packageVersion);
-    Write(kCreationTimestamp, header_.creationTimestamp);
-    Write(kConversationId, header_.conversationId);
-    Write(kClientId, header_.clientId);
-    Write(kFlags, header_.flags);
-    if (!CJsonOutputStream::BeginObject(kContent, version)) return false;
+    // The brace, the header and "Content" go out whole or not at all.
+    const Place before = Here();
+    bool opened = false;
+    try {
+        // Version 0 at the top level writes the brace alone: the envelope has no "Version".
+        if (CJsonOutputStream::BeginObject(name, 0)) {
+            Write(kPackageVersion, header_.packageVersion);
+            Write(kCreationTimestamp, header_.creationTimestamp);
+            Write(kConversationId, header_.conversationId);
+            Write(kClientId, header_.clientId);
+            Write(kFlags, header_.flags);
+            opened = CJsonOutputStream::BeginObject(kContent, version);
+        }
+    } catch (...) {
+        Restore(before);
+        throw;
+    }
+    if (!opened) {
+        Restore(before);
+        return false;
+    }
     depth_ = 1;
     return true;
 }
