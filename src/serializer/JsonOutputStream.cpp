@@ -177,17 +177,17 @@ void CJsonOutputStream::Restore(const Place& place) noexcept {
 }
 
 bool CJsonOutputStream::BeginObject(const char* name, uint32_t version) {
+    // Room for the brace and a version member, whether there is one or not.
+    constexpr size_t kRoom = 1 + sizeof kVersionMember - 1 + BM::Number::kIntegerBufferSize;
     // The new level is pushed first and popped again if its brace cannot be written: nothing is
-    // allocated once the bytes are out.
+    // allocated once the bytes are out. A version makes the first member: the next one is
+    // preceded by a comma.
     Level* enclosing = levels_.empty() ? nullptr : &levels_.back();
-    const bool named = enclosing != nullptr && !enclosing->isArray && name != nullptr;
-    // A version makes the first member: the next one is preceded by a comma.
     levels_.push_back({false, version != 0 ? 1U : 0U});
     try {
-        const size_t room =
-            1 + (version != 0 ? sizeof kVersionMember - 1 + BM::Number::kIntegerBufferSize : 0);
-        char* out =
-            enclosing == nullptr ? sink_.Open(room) : OpenMember(*enclosing, name, room, named);
+        char* out = enclosing == nullptr ? sink_.Open(kRoom)
+                                         : OpenMember(*enclosing, name, kRoom,
+                                                      !enclosing->isArray && name != nullptr);
         *out++ = '{';
         if (version != 0) {
             std::memcpy(out, kVersionMember, sizeof kVersionMember - 1);
@@ -252,24 +252,32 @@ template <typename Unit, typename Escape>
 void CJsonOutputStream::WriteQuoted(const char* name, const Unit* text, size_t count,
                                     size_t unitBytes, Escape escape) {
     Level& level = levels_.back();
-    const bool named = !level.isArray;
-    // Pieces leave room for one more unit, which keeps a surrogate pair together, and the
-    // quotation marks.
-    const size_t piece = (sink_.LargestRoom() / 2 - 2) / unitBytes - 1;
-    if (count <= piece) {
-        char* out = OpenMember(level, name, unitBytes * count + 2, named);
-        *out++ = '"';
-        out = escape(text, count, out);
-        *out++ = '"';
-        CloseMember(level, out);
+    if (count > QuotedPiece(unitBytes)) {
+        WriteQuotedInPieces(level, name, text, count, unitBytes, escape);
         return;
     }
-    // Piece by piece; one that fails takes the member back out of the embedded buffer.
+    char* out = OpenMember(level, name, unitBytes * count + 2, !level.isArray);
+    *out++ = '"';
+    out = escape(text, count, out);
+    *out++ = '"';
+    CloseMember(level, out);
+}
+
+size_t CJsonOutputStream::QuotedPiece(size_t unitBytes) const {
+    // Room for one more unit, which keeps a surrogate pair together, and the quotation marks.
+    return (sink_.LargestRoom() / 2 - 2) / unitBytes - 1;
+}
+
+template <typename Unit, typename Escape>
+void CJsonOutputStream::WriteQuotedInPieces(Level& level, const char* name, const Unit* text,
+                                            size_t count, size_t unitBytes, Escape escape) {
+    const size_t piece = QuotedPiece(unitBytes);
+    size_t done = 0;
+    size_t take = piece;
+    // A member that fails half way takes itself back out of the embedded buffer.
     const COutputSink::Mark mark = sink_.Here();
     try {
-        size_t done = 0;
-        size_t take = piece;
-        char* out = OpenMember(level, name, unitBytes * (take + 1) + 2, named);
+        char* out = OpenMember(level, name, unitBytes * (take + 1) + 2, !level.isArray);
         *out++ = '"';
         for (;;) {
             size_t end = done + take;

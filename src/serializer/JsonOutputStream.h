@@ -81,11 +81,15 @@ private:
     char* OpenLongNamedMember(bool first, const char* name, size_t nameLength, size_t room);
     void CloseMember(Level& level, const char* end);
     void WriteRawValue(const char* name, const char* text, size_t length);
-    // A quoted string value, escaped by escape(units, count, out) piece by piece; out has room
-    // for unitBytes per unit.
+    // A quoted string value, escaped by escape(units, count, out); out has room for unitBytes
+    // per unit. A text longer than QuotedPiece units goes to the cold twin, in pieces.
     template <typename Unit, typename Escape>
     void WriteQuoted(const char* name, const Unit* text, size_t count, size_t unitBytes,
                      Escape escape);
+    size_t QuotedPiece(size_t unitBytes) const;
+    template <typename Unit, typename Escape>
+    [[gnu::noinline]] void WriteQuotedInPieces(Level& level, const char* name, const Unit* text,
+                                               size_t count, size_t unitBytes, Escape escape);
     void WriteString(const char* name, const char* text, size_t length);
     void WriteUnsigned(const char* name, uint64_t value);
     void WriteSigned(const char* name, int64_t value);

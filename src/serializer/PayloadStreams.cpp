@@ -24,6 +24,10 @@ bool CPayloadOutputStream::BeginObject(const char* name, uint32_t version) {
         ++depth_;
         return true;
     }
+    return OpenEnvelope(name, version);
+}
+
+bool CPayloadOutputStream::OpenEnvelope(const char* name, uint32_t version) {
     // The brace, the header and "Content" go out whole or not at all.
     const Place before = Here();
     bool opened = false;
