@@ -18,6 +18,16 @@ CPayloadHeader::~CPayloadHeader() = default;
 CPayloadOutputStream::CPayloadOutputStream() = default;
 CPayloadOutputStream::~CPayloadOutputStream() = default;
 
+void CPayloadOutputStream::SetTarget(std::vector<uint8_t>* target) {
+    CJsonOutputStream::SetTarget(target);
+    depth_ = 0;
+}
+
+void CPayloadOutputStream::SetBuffer(CV::IOutputStreamBuffer* buffer) {
+    CJsonOutputStream::SetBuffer(buffer);
+    depth_ = 0;
+}
+
 bool CPayloadOutputStream::BeginObject(const char* name, uint32_t version) {
     if (depth_ != 0) {
         if (!CJsonOutputStream::BeginObject(name, version)) return false;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <portway/DateTime.h>
 
@@ -33,6 +34,10 @@ class CPayloadOutputStream : public CJsonOutputStream {
 public:
     CPayloadOutputStream();
     ~CPayloadOutputStream() override;
+
+    // Both start again outside any envelope: the next BeginObject writes a header again.
+    void SetTarget(std::vector<uint8_t>* target) override;
+    void SetBuffer(CV::IOutputStreamBuffer* buffer) override;
 
     // Going from depth 0 to 1 writes the envelope's opening brace and header, then opens
     // "Content" with the converter's version; a write that throws takes all of it back.
