@@ -236,8 +236,15 @@ void CBinaryVectorOutput::PutLittle(T value) {
 }
 
 bool CBinaryVectorOutput::BeginCollection(const char*, size_t count) {
-    PutLittle(static_cast<uint64_t>(count));
+    // The frame is pushed first and popped again if the count cannot be written: nothing is
+    // allocated once the bytes are out.
     frames_.push_back({count, count, 0});
+    try {
+        PutLittle(static_cast<uint64_t>(count));
+    } catch (...) {
+        frames_.pop_back();
+        throw;
+    }
     return true;
 }
 
@@ -251,9 +258,27 @@ void CBinaryVectorOutput::Write(const char*, std::function<const DataSpan&()> pr
     const auto held = BM::TakeCallable(producer);
     const DataSpan& span = held();
     // A span without bytes behind it is written as empty rather than read through.
-    const size_t size = span.data != nullptr ? span.size : 0;
-    PutLittle(static_cast<uint64_t>(size));
-    sink_.Put(span.data, size);
+    PutPrefixed(span.data, span.data != nullptr ? span.size : 0);
+}
+
+void CBinaryVectorOutput::PutPrefixed(const void* bytes, size_t size) {
+    if (size <= sink_.LargestRoom() - 8) {
+        // In one piece: a caller's buffer gets the length and the bytes in one call.
+        auto* out = reinterpret_cast<uint8_t*>(sink_.Open(8 + size));
+        EncodeLittle(static_cast<uint64_t>(size), out);
+        if (size != 0) std::memcpy(out + 8, bytes, size);
+        sink_.Close(reinterpret_cast<const char*>(out + 8 + size));
+        return;
+    }
+    // A length whose bytes cannot follow it is taken back out of the embedded buffer.
+    const COutputSink::Mark mark = sink_.Here();
+    try {
+        PutLittle(static_cast<uint64_t>(size));
+        sink_.Put(bytes, size);
+    } catch (...) {
+        sink_.Rewind(mark);
+        throw;
+    }
 }
 
 void CBinaryVectorOutput::Write(const char*, const BM::CDateTime&) {}
@@ -306,8 +331,7 @@ void CBinaryVectorOutput::WriteWideInPieces(const std::wstring& value) {
 }
 
 void CBinaryVectorOutput::Write(const char*, const std::string& value) {
-    PutLittle(static_cast<uint64_t>(value.size()));
-    sink_.Put(value.data(), value.size());
+    PutPrefixed(value.data(), value.size());
 }
 
 void CBinaryVectorOutput::Write(const char*, double value) {

@@ -255,11 +255,13 @@ private:
 
     template <typename T>
     void PutLittle(T value);
+    // A length prefix and the bytes it counts; the embedded buffer gets both or neither.
+    void PutPrefixed(const void* bytes, size_t size);
     // A wide text through a caller's buffer, in pieces, or with pairs: kept apart from the
     // direct path.
     [[gnu::noinline]] void WriteWideInPieces(const std::wstring& value);
 
-    COutputSink sink_;  // over the embedded buffer or the caller's
+    COutputSink sink_;           // over the embedded buffer or the caller's
     uint8_t* cursor_ = nullptr;  // between OpenFields and CloseFields only
     BinaryVectorFrames frames_;
 };

@@ -42,6 +42,16 @@ std::string NarrowAscii(const std::wstring& text) {
     return narrow;
 }
 
+bool IsHighSurrogate(wchar_t element) {
+    const auto unit = static_cast<BM::WideUnit>(element);
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t element) {
+    const auto unit = static_cast<BM::WideUnit>(element);
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 // The escaped bytes of text at out, which has room for 2 bytes per byte.
 char* EscapeNarrow(const char* text, size_t length, char* out) {
     for (size_t i = 0; i < length; ++i) {
@@ -105,10 +115,8 @@ CV::IOutputStreamBuffer* CJsonOutputStream::GetBuffer() {
     return sink_.Buffer();
 }
 
-char* CJsonOutputStream::OpenMember(const char* name, size_t room, bool named) {
-    Level& level = levels_.back();
+char* CJsonOutputStream::OpenMember(const Level& level, const char* name, size_t room, bool named) {
     const bool first = level.count == 0;
-    ++level.count;
     if (!named) {
         char* out = sink_.Open(1 + room);
         if (!first) *out++ = ',';
@@ -117,14 +125,7 @@ char* CJsonOutputStream::OpenMember(const char* name, size_t room, bool named) {
     // Callers always name members; a missing name is written as the empty one.
     const size_t nameLength = name != nullptr ? std::strlen(name) : 0;
     if (nameLength + 4 > sink_.LargestRoom() / 2) {
-        // Only a name of hundreds of bytes: it goes ahead of the room on its own.
-        if (!first) sink_.Put(',');
-        sink_.Put('"');
-        sink_.Put(name, nameLength);
-        char* out = sink_.Open(2 + room);
-        *out++ = '"';
-        *out++ = ':';
-        return out;
+        return OpenLongNamedMember(first, name, nameLength, room);
     }
     char* out = sink_.Open(nameLength + 4 + room);
     if (!first) *out++ = ',';
@@ -138,34 +139,84 @@ char* CJsonOutputStream::OpenMember(const char* name, size_t room, bool named) {
     return out;
 }
 
+char* CJsonOutputStream::OpenLongNamedMember(bool first, const char* name, size_t nameLength,
+                                             size_t room) {
+    // Only a name of hundreds of bytes: it goes ahead of the room on its own.
+    const COutputSink::Mark mark = sink_.Here();
+    try {
+        if (!first) sink_.Put(',');
+        sink_.Put('"');
+        sink_.Put(name, nameLength);
+        char* out = sink_.Open(2 + room);
+        *out++ = '"';
+        *out++ = ':';
+        return out;
+    } catch (...) {
+        sink_.Rewind(mark);
+        throw;
+    }
+}
+
+void CJsonOutputStream::CloseMember(Level& level, const char* end) {
+    sink_.Close(end);
+    ++level.count;
+}
+
+CJsonOutputStream::Place CJsonOutputStream::Here() {
+    Place place;
+    place.mark = sink_.Here();
+    place.depth = levels_.size();
+    if (!levels_.empty()) place.count = levels_.back().count;
+    return place;
+}
+
+void CJsonOutputStream::Restore(const Place& place) noexcept {
+    sink_.Rewind(place.mark);
+    while (levels_.size() > place.depth) levels_.pop_back();
+    if (!levels_.empty() && levels_.size() == place.depth) levels_.back().count = place.count;
+}
+
 bool CJsonOutputStream::BeginObject(const char* name, uint32_t version) {
-    char* out = nullptr;
-    if (levels_.empty()) {
-        out = sink_.Open(1);
-    } else {
-        out = OpenMember(name, 1, !levels_.back().isArray && name != nullptr);
-    }
-    *out++ = '{';
-    sink_.Close(out);
-    levels_.push_back({false, 0});
-    if (version != 0) {
-        out = sink_.Open(sizeof kVersionMember - 1 + BM::Number::kIntegerBufferSize);
-        std::memcpy(out, kVersionMember, sizeof kVersionMember - 1);
-        out += sizeof kVersionMember - 1;
-        out += BM::Number::FormatUInt64(version, out);
+    // Room for the brace and a version member, whether there is one or not.
+    constexpr size_t kRoom = 1 + sizeof kVersionMember - 1 + BM::Number::kIntegerBufferSize;
+    // The new level is pushed first and popped again if its brace cannot be written: nothing is
+    // allocated once the bytes are out. A version makes the first member: the next one is
+    // preceded by a comma.
+    Level* enclosing = levels_.empty() ? nullptr : &levels_.back();
+    levels_.push_back({false, version != 0 ? 1U : 0U});
+    try {
+        char* out = enclosing == nullptr ? sink_.Open(kRoom)
+                                         : OpenMember(*enclosing, name, kRoom,
+                                                      !enclosing->isArray && name != nullptr);
+        *out++ = '{';
+        if (version != 0) {
+            std::memcpy(out, kVersionMember, sizeof kVersionMember - 1);
+            out += sizeof kVersionMember - 1;
+            out += BM::Number::FormatUInt64(version, out);
+        }
         sink_.Close(out);
-        levels_.back().count = 1;
+    } catch (...) {
+        levels_.pop_back();
+        throw;
     }
+    if (enclosing != nullptr) ++enclosing->count;
     return true;
 }
 
 bool CJsonOutputStream::BeginCollection(const char* name, size_t) {
     // Without an enclosing level there is no member to name: the array stands on its own. The
     // array is introduced by its name in an array too.
-    char* out = levels_.empty() ? sink_.Open(1) : OpenMember(name, 1, true);
-    *out++ = '[';
-    sink_.Close(out);
+    Level* enclosing = levels_.empty() ? nullptr : &levels_.back();
     levels_.push_back({true, 0});
+    try {
+        char* out = enclosing == nullptr ? sink_.Open(1) : OpenMember(*enclosing, name, 1, true);
+        *out++ = '[';
+        sink_.Close(out);
+    } catch (...) {
+        levels_.pop_back();
+        throw;
+    }
+    if (enclosing != nullptr) ++enclosing->count;
     return true;
 }
 
@@ -177,42 +228,82 @@ bool CJsonOutputStream::End(size_t) {
 }
 
 void CJsonOutputStream::WriteRawValue(const char* name, const char* text, size_t length) {
+    Level& level = levels_.back();
+    const bool named = !level.isArray;
+    if (length <= sink_.LargestRoom() / 2) {
+        char* out = OpenMember(level, name, length, named);
+        if (length != 0) std::memcpy(out, text, length);
+        CloseMember(level, out + length);
+        return;
+    }
     // A long value (serialized data) follows its member's name unencoded.
-    const size_t room = length <= sink_.LargestRoom() / 2 ? length : 0;
-    char* out = OpenMember(name, room, !levels_.back().isArray);
-    if (room != 0) std::memcpy(out, text, room);
-    sink_.Close(out + room);
-    if (room != length) sink_.Put(text, length);
+    const COutputSink::Mark mark = sink_.Here();
+    try {
+        sink_.Close(OpenMember(level, name, 0, named));
+        sink_.Put(text, length);
+    } catch (...) {
+        sink_.Rewind(mark);
+        throw;
+    }
+    ++level.count;
 }
 
 template <typename Unit, typename Escape>
 void CJsonOutputStream::WriteQuoted(const char* name, const Unit* text, size_t count,
                                     size_t unitBytes, Escape escape) {
-    // Pieces leave room for one more unit, which keeps a surrogate pair together, and the
-    // quotation marks.
-    const size_t piece = (sink_.LargestRoom() / 2 - 2) / unitBytes - 1;
-    size_t done = 0;
-    size_t take = count < piece ? count : piece;
-    char* out = OpenMember(name, unitBytes * (take + 1) + 2, !levels_.back().isArray);
-    *out++ = '"';
-    for (;;) {
-        size_t end = done + take;
-        if constexpr (!std::is_same_v<Unit, char>) {
-            // The encoder joins a high and a low surrogate into one character, at either width.
-            if (end < count && take != 0) {
-                const auto last = static_cast<BM::WideUnit>(text[end - 1]);
-                if (last >= 0xD800 && last <= 0xDBFF) ++end;
-            }
-        }
-        out = escape(text + done, end - done, out);
-        done = end;
-        if (done == count) break;
-        sink_.Close(out);
-        take = count - done < piece ? count - done : piece;
-        out = sink_.Open(unitBytes * (take + 1) + 1);
+    Level& level = levels_.back();
+    if (count > QuotedPiece(unitBytes)) {
+        WriteQuotedInPieces(level, name, text, count, unitBytes, escape);
+        return;
     }
+    char* out = OpenMember(level, name, unitBytes * count + 2, !level.isArray);
     *out++ = '"';
-    sink_.Close(out);
+    out = escape(text, count, out);
+    *out++ = '"';
+    CloseMember(level, out);
+}
+
+size_t CJsonOutputStream::QuotedPiece(size_t unitBytes) const {
+    // Room for one more unit, which keeps a surrogate pair together, and the quotation marks.
+    return (sink_.LargestRoom() / 2 - 2) / unitBytes - 1;
+}
+
+template <typename Unit, typename Escape>
+void CJsonOutputStream::WriteQuotedInPieces(Level& level, const char* name, const Unit* text,
+                                            size_t count, size_t unitBytes, Escape escape) {
+    const size_t piece = QuotedPiece(unitBytes);
+    size_t done = 0;
+    size_t take = piece;
+    // A member that fails half way takes itself back out of the embedded buffer.
+    const COutputSink::Mark mark = sink_.Here();
+    try {
+        char* out = OpenMember(level, name, unitBytes * (take + 1) + 2, !level.isArray);
+        *out++ = '"';
+        for (;;) {
+            size_t end = done + take;
+            if constexpr (!std::is_same_v<Unit, char>) {
+                // A high surrogate that ends the piece is decided by the element after it: with
+                // a low surrogate it makes one character, which the piece takes whole; before
+                // anything else it is unpaired, and stays so in this piece. Either way the bytes
+                // are those of the whole text converted at once.
+                if (end < count && IsHighSurrogate(text[end - 1]) && IsLowSurrogate(text[end])) {
+                    ++end;
+                }
+            }
+            out = escape(text + done, end - done, out);
+            done = end;
+            if (done == count) break;
+            sink_.Close(out);
+            take = count - done < piece ? count - done : piece;
+            out = sink_.Open(unitBytes * (take + 1) + 1);
+        }
+        *out++ = '"';
+        sink_.Close(out);
+    } catch (...) {
+        sink_.Rewind(mark);
+        throw;
+    }
+    ++level.count;
 }
 
 void CJsonOutputStream::WriteString(const char* name, const char* text, size_t length) {
@@ -255,11 +346,12 @@ void CJsonOutputStream::Write(const char* name, const BM::CDateTime& value) {
 void CJsonOutputStream::Write(const char* name, const BM::CGuid& value) {
     if (levels_.empty() || value.IsNull()) return;
     // The text has nothing to escape.
-    char* out = OpenMember(name, BM::kGuidTextSize + 2, !levels_.back().isArray);
+    Level& level = levels_.back();
+    char* out = OpenMember(level, name, BM::kGuidTextSize + 2, !level.isArray);
     *out++ = '"';
     out = BM::PutGuidText(value.GetBytes().data(), false, out);
     *out++ = '"';
-    sink_.Close(out);
+    CloseMember(level, out);
 }
 
 void CJsonOutputStream::Write(const char* name, const std::wstring& value) {

@@ -18,20 +18,47 @@ CPayloadHeader::~CPayloadHeader() = default;
 CPayloadOutputStream::CPayloadOutputStream() = default;
 CPayloadOutputStream::~CPayloadOutputStream() = default;
 
+void CPayloadOutputStream::SetTarget(std::vector<uint8_t>* target) {
+    CJsonOutputStream::SetTarget(target);
+    depth_ = 0;
+}
+
+void CPayloadOutputStream::SetBuffer(CV::IOutputStreamBuffer* buffer) {
+    CJsonOutputStream::SetBuffer(buffer);
+    depth_ = 0;
+}
+
 bool CPayloadOutputStream::BeginObject(const char* name, uint32_t version) {
     if (depth_ != 0) {
         if (!CJsonOutputStream::BeginObject(name, version)) return false;
         ++depth_;
         return true;
     }
-    // Version 0 at the top level writes the brace alone: the envelope has no "Version".
-    if (!CJsonOutputStream::BeginObject(name, 0)) return false;
-    Write(kPackageVersion, header_.packageVersion);
-    Write(kCreationTimestamp, header_.creationTimestamp);
-    Write(kConversationId, header_.conversationId);
-    Write(kClientId, header_.clientId);
-    Write(kFlags, header_.flags);
-    if (!CJsonOutputStream::BeginObject(kContent, version)) return false;
+    return OpenEnvelope(name, version);
+}
+
+bool CPayloadOutputStream::OpenEnvelope(const char* name, uint32_t version) {
+    // The brace, the header and "Content" go out whole or not at all.
+    const Place before = Here();
+    bool opened = false;
+    try {
+        // Version 0 at the top level writes the brace alone: the envelope has no "Version".
+        if (CJsonOutputStream::BeginObject(name, 0)) {
+            Write(kPackageVersion, header_.packageVersion);
+            Write(kCreationTimestamp, header_.creationTimestamp);
+            Write(kConversationId, header_.conversationId);
+            Write(kClientId, header_.clientId);
+            Write(kFlags, header_.flags);
+            opened = CJsonOutputStream::BeginObject(kContent, version);
+        }
+    } catch (...) {
+        Restore(before);
+        throw;
+    }
+    if (!opened) {
+        Restore(before);
+        return false;
+    }
     depth_ = 1;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <portway/DateTime.h>
 
@@ -34,8 +35,12 @@ public:
     CPayloadOutputStream();
     ~CPayloadOutputStream() override;
 
+    // Both start again outside any envelope: the next BeginObject writes a header again.
+    void SetTarget(std::vector<uint8_t>* target) override;
+    void SetBuffer(CV::IOutputStreamBuffer* buffer) override;
+
     // Going from depth 0 to 1 writes the envelope's opening brace and header, then opens
-    // "Content" with the converter's version.
+    // "Content" with the converter's version; a write that throws takes all of it back.
     bool BeginObject(const char* name, uint32_t version) override;
     bool BeginCollection(const char* name, size_t count) override;
     // Going from depth 1 to 0 closes "Content" and the envelope.
@@ -46,6 +51,9 @@ public:
     const CPayloadHeader& GetHeader() const { return header_; }
 
 private:
+    // BeginObject at depth 0, out of line so that the nested objects' calls stay short.
+    [[gnu::noinline]] bool OpenEnvelope(const char* name, uint32_t version);
+
     CPayloadHeader header_;
     uint32_t depth_ = 0;
 };

@@ -305,26 +305,38 @@ bool CURLEncodedOutput::End(size_t) {
 
 void CURLEncodedOutput::WriteValue(const char* text, size_t length) {
     CV::IOutputStreamBuffer& buffer = *sink_.Buffer();
-    if (!buffer.IsEmpty()) sink_.Put('&');
+    const bool first = buffer.IsEmpty();
+    // Reserved before anything is written, so that a failure there leaves the buffer as it was.
     buffer.Reserve(3 * length);
-    // Encoded a piece at a time, up to three bytes per byte.
-    const size_t piece = sink_.LargestRoom() / 3;
-    for (size_t done = 0; done < length;) {
-        const size_t take = length - done < piece ? length - done : piece;
-        char* out = sink_.Open(3 * take);
-        for (size_t i = done; i < done + take; ++i) {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            if (kPlain[byte]) {
-                *out++ = static_cast<char>(byte);
-            } else {
-                out[0] = '%';
-                out[1] = BM::Hex::kUpper[byte >> 4];
-                out[2] = BM::Hex::kUpper[byte & 0x0F];
-                out += 3;
+    // The separator goes with the first piece, then up to three bytes per byte. A value that
+    // fails half way is taken back out of the embedded buffer.
+    const size_t piece = (sink_.LargestRoom() - 1) / 3;
+    const COutputSink::Mark mark = sink_.Here();
+    try {
+        size_t done = 0;
+        bool separate = !first;
+        do {
+            const size_t take = length - done < piece ? length - done : piece;
+            char* out = sink_.Open((separate ? 1 : 0) + 3 * take);
+            if (separate) *out++ = '&';
+            separate = false;
+            for (size_t i = done; i < done + take; ++i) {
+                const auto byte = static_cast<unsigned char>(text[i]);
+                if (kPlain[byte]) {
+                    *out++ = static_cast<char>(byte);
+                } else {
+                    out[0] = '%';
+                    out[1] = BM::Hex::kUpper[byte >> 4];
+                    out[2] = BM::Hex::kUpper[byte & 0x0F];
+                    out += 3;
+                }
             }
-        }
-        sink_.Close(out);
-        done += take;
+            sink_.Close(out);
+            done += take;
+        } while (done < length);
+    } catch (...) {
+        sink_.Rewind(mark);
+        throw;
     }
 }
 

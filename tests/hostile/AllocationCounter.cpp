@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -17,8 +18,10 @@ constexpr size_t kHeader = alignof(std::max_align_t);
 std::atomic<size_t> gLive{0};
 std::atomic<size_t> gPeak{0};
 std::atomic<size_t> gCount{0};
+std::atomic<size_t> gLimit{SIZE_MAX};
 
 void* Allocate(size_t size) {
+    if (size >= gLimit.load(std::memory_order_relaxed)) throw std::bad_alloc();
     void* block = std::malloc(size + kHeader);
     if (block == nullptr) throw std::bad_alloc();
     *static_cast<size_t*>(block) = size;
@@ -106,6 +109,12 @@ bool ShrinkBigInputs() {
 
 size_t AllocationScope::Count() const {
     return gCount.load() - count_;
+}
+
+AllocationLimit::AllocationLimit(size_t limit) : outer_(gLimit.exchange(limit)) {}
+
+AllocationLimit::~AllocationLimit() {
+    gLimit.store(outer_);
 }
 
 }  // namespace hostile

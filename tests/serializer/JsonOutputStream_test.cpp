@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <random>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <portway/Strings.h>
 
 #include "serializer/JsonInputStream.h"
 
@@ -454,16 +457,14 @@ TEST(JsonOutputStream, TheEmbeddedAndACallersBufferGetTheSameText) {
 TEST(JsonOutputStream, LongTextsComeOutWholeThroughEitherBuffer) {
     const std::wstring pair = sizeof(wchar_t) == 2 ? std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}
                                                    : std::wstring{wchar_t(0x1F600)};
-    for (size_t length : {size_t{60}, size_t{61}, size_t{62}, size_t{63}, size_t{125},
-                          size_t{2045}, size_t{2046}, size_t{2047}, size_t{5000}}) {
+    for (size_t length : {size_t{60}, size_t{61}, size_t{62}, size_t{63}, size_t{125}, size_t{2045},
+                          size_t{2046}, size_t{2047}, size_t{5000}}) {
         for (size_t at : {length - 2, length / 2, size_t{0}}) {
-            SCOPED_TRACE("length " + std::to_string(length) + ", special at " +
-                         std::to_string(at));
+            SCOPED_TRACE("length " + std::to_string(length) + ", special at " + std::to_string(at));
             std::wstring wide(length, L'a');
             wide.replace(at, 1, pair);
             std::string expectedWide;
-            for (size_t i = 0; i < length; ++i)
-                expectedWide += i == at ? "\xF0\x9F\x98\x80" : "a";
+            for (size_t i = 0; i < length; ++i) expectedWide += i == at ? "\xF0\x9F\x98\x80" : "a";
             std::string narrow(length, 'b');
             narrow[at] = '"';
             narrow[length - 1] = '\n';
@@ -485,6 +486,125 @@ TEST(JsonOutputStream, LongTextsComeOutWholeThroughEitherBuffer) {
             EXPECT_EQ(TextOf(embedded), expected);
             EXPECT_EQ(std::string(callers.GetTarget()->begin(), callers.GetTarget()->end()),
                       expected);
+        }
+    }
+}
+
+// The JSON text of one wide member, written by a stream over its embedded buffer or over a
+// caller's; both are kept from one text to the next.
+class WideMemberWriter {
+public:
+    WideMemberWriter() { through_.SetBuffer(&callers_); }
+
+    std::string Write(bool embedded, const std::wstring& text) {
+        CJsonOutputStream& out = embedded ? embedded_ : through_;
+        out.GetBuffer()->Clear();
+        out.BeginObject(nullptr, 0);
+        out.Write("t", text);
+        out.End(0);
+        return TextOf(out);
+    }
+
+private:
+    CJsonOutputStream embedded_;
+    CJsonOutputStream through_;
+    COutputStreamBuffer callers_;
+};
+
+std::wstring Units(std::initializer_list<uint32_t> codes) {
+    std::wstring units;
+    for (const uint32_t code : codes) units.push_back(static_cast<wchar_t>(code));
+    return units;
+}
+
+// Where two texts part, for a failure message that does not print kilobytes.
+std::string WhereTheyPart(const std::string& written, const std::string& expected) {
+    size_t at = 0;
+    while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
+    const size_t from = at > 8 ? at - 8 : 0;
+    std::string hex;
+    for (const std::string* text : {&written, &expected}) {
+        hex += hex.empty() ? "written" : " where expected";
+        for (size_t i = from; i < from + 16 && i < text->size(); ++i) {
+            char digits[4];
+            std::snprintf(digits, sizeof digits, " %02X", static_cast<unsigned char>((*text)[i]));
+            hex += digits;
+        }
+    }
+    return "bytes part at " + std::to_string(at) + ": " + hex;
+}
+
+// Wide text goes out in pieces. Surrogates, paired or lone, must come out as the whole text
+// converted at once wherever a piece ends: each probe follows every length of filler up to
+// 4,200 elements, which puts it across every boundary of a caller's buffer's pieces and the
+// first two of the embedded buffer's.
+TEST(JsonOutputStream, SurrogatesComeOutAsTheWholeConversionWhereverAPieceEnds) {
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    const struct {
+        const char* what;
+        std::wstring units;
+        std::string utf8;
+    } probes[] = {
+        {"a lone high surrogate, then a pair", Units({0xD800, 0xD83D, 0xDE00}),
+         kReplacement + "\xF0\x9F\x98\x80"},
+        {"a pair", Units({0xD83D, 0xDE00}), "\xF0\x9F\x98\x80"},
+        {"a lone high surrogate", Units({0xDBFF}), kReplacement},
+        {"a lone low surrogate", Units({0xDC00}), kReplacement},
+        {"a lone low, then a lone high surrogate", Units({0xDFFF, 0xD800}),
+         kReplacement + kReplacement},
+        {"two pairs, then a lone low surrogate", Units({0xDBFF, 0xDFFF, 0xD800, 0xDC00, 0xDC00}),
+         "\xF4\x8F\xBF\xBF\xF0\x90\x80\x80" + kReplacement},
+        {"two lone high surrogates, then a pair", Units({0xD800, 0xDBFF, 0xD83D, 0xDE00}),
+         kReplacement + kReplacement + "\xF0\x9F\x98\x80"},
+    };
+    // Before a two-byte filler the probe is inside a stretch that the encoder takes whole.
+    const struct {
+        wchar_t element;
+        const char* utf8;
+    } fillers[] = {{L'a', "a"}, {static_cast<wchar_t>(0xE9), "\xC3\xA9"}};
+    WideMemberWriter writer;
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(probe.what);
+        ASSERT_EQ(BM::UTF16StringToUTF8String(probe.units), probe.utf8);
+        for (const auto& filler : fillers) {
+            SCOPED_TRACE(filler.utf8);
+            std::string expectedFiller;
+            for (size_t n = 0; n <= 4200; ++n) {
+                const std::wstring text = std::wstring(n, filler.element) + probe.units + L"b";
+                const std::string expected = "{\"t\":\"" + expectedFiller + probe.utf8 + "b\"}";
+                ASSERT_EQ(expected, "{\"t\":\"" + BM::UTF16StringToUTF8String(text) + "\"}");
+                for (const bool embedded : {true, false}) {
+                    const std::string written = writer.Write(embedded, text);
+                    ASSERT_TRUE(written == expected)
+                        << n << " filler elements, " << (embedded ? "embedded" : "caller's")
+                        << " buffer: " << WhereTheyPart(written, expected);
+                }
+                expectedFiller += filler.utf8;
+            }
+        }
+    }
+}
+
+// Texts thick with surrogates: a pair taken whole into one piece moves every later boundary,
+// which the probes above, each alone in a text, never do.
+TEST(JsonOutputStream, TextsThickWithSurrogatesComeOutAsTheWholeConversion) {
+    const uint32_t codes[] = {'a', 0xE9, 0x4E2D, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xD83D, 0xDE00};
+    std::mt19937_64 random(28);
+    WideMemberWriter writer;
+    for (int round = 0; round < 300; ++round) {
+        std::wstring text(1 + random() % 9000, L'x');
+        // Mostly surrogates, with runs of one kind now and then.
+        for (size_t i = 0; i < text.size(); ++i) {
+            text[i] = static_cast<wchar_t>(
+                random() % 8 == 0 && i != 0 ? text[i - 1] : codes[random() % std::size(codes)]);
+        }
+        const std::string expected = "{\"t\":\"" + BM::UTF16StringToUTF8String(text) + "\"}";
+        for (const bool embedded : {true, false}) {
+            const std::string written = writer.Write(embedded, text);
+            ASSERT_TRUE(written == expected)
+                << "round " << round << ", " << text.size() << " elements, "
+                << (embedded ? "embedded" : "caller's")
+                << " buffer: " << WhereTheyPart(written, expected);
         }
     }
 }

@@ -66,6 +66,26 @@ TEST(PayloadOutputStream, AnEndTooManyDoesNotCostTheNextEnvelopeItsHeader) {
     EXPECT_EQ(Text(stream), std::string(kDefaultHeader) + "{}}" + kDefaultHeader + "{}}");
 }
 
+// Like the plain writer, which starts again at the top level, a new target or buffer starts
+// a new envelope, header included, rather than an object inside the one left open.
+TEST(PayloadOutputStream, ANewTargetOrBufferStartsANewEnvelope) {
+    CPayloadOutputStream stream;
+    stream.BeginObject(nullptr, 0);
+    stream.BeginObject("inner", 0);
+    std::vector<uint8_t> target;
+    stream.SetTarget(&target);
+    stream.BeginObject(nullptr, 0);
+    stream.End(0);
+    EXPECT_EQ(std::string(target.begin(), target.end()), std::string(kDefaultHeader) + "{}}");
+
+    stream.BeginObject(nullptr, 0);
+    COutputStreamBuffer other;
+    stream.SetBuffer(&other);
+    stream.BeginObject(nullptr, 0);
+    stream.End(0);
+    EXPECT_EQ(Text(stream), std::string(kDefaultHeader) + "{}}");
+}
+
 class PayloadInputStreamTest : public ::testing::Test {
 protected:
     void Load(std::string text) {
@@ -360,7 +380,13 @@ TEST_F(PayloadInputStreamTest, ArrayItemsAreEnteredAsThePlainStreamEntersThem) {
     EXPECT_EQ(fromEnvelope, readAll(plain));
     // Each miss uses its item up, so the last object is still the sixth item.
     const Lines expected = {
-        "1 v3 1 a1", "0 v0 0 a0", "1 v1 0 a0", "0 v0 0 a0", "0 v0 0 a0", "1 v1 1 a2", "0 v0 0 a0",
+        "1 v3 1 a1",
+        "0 v0 0 a0",
+        "1 v1 0 a0",
+        "0 v0 0 a0",
+        "0 v0 0 a0",
+        "1 v1 1 a2",
+        "0 v0 0 a0",
         "~/JSonInputStream CJsonInputStream::Read 3: Can't get [std::int32_t] value for item [a]",
         "~/JSonInputStream CJsonInputStream::Read 3: Can't get [std::int32_t] value for item [a]"};
     EXPECT_EQ(fromEnvelope, expected);

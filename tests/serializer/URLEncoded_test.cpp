@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -543,6 +544,49 @@ TEST(URLEncodedOutput, ReserveMakesRoomForTheWholeEscapedValueAtOnce) {
     const std::vector<uint8_t>& target = *out.GetBuffer()->GetTarget();
     EXPECT_EQ(target.size(), 9000u);
     EXPECT_EQ(target.capacity(), 9000u);
+}
+
+// Wide text must come out as the whole text converted at once, wherever the writer's pieces end:
+// lone and paired surrogates after every length of filler that puts them across a piece
+// boundary of either buffer, and their bytes percent-encoded.
+TEST(URLEncodedOutput, SurrogatesComeOutAsTheWholeConversionWhereverAPieceEnds) {
+    const auto units = [](std::initializer_list<uint32_t> codes) {
+        std::wstring text;
+        for (const uint32_t code : codes) text.push_back(static_cast<wchar_t>(code));
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::wstring units;
+        const char* encoded;
+    } probes[] = {
+        {"a lone high surrogate, then a pair", units({0xD800, 0xD83D, 0xDE00}),
+         "%EF%BF%BD%F0%9F%98%80"},
+        {"a lone low surrogate", units({0xDC00}), "%EF%BF%BD"},
+        {"a pair, then a lone high surrogate", units({0xDBFF, 0xDFFF, 0xD800}),
+         "%F4%8F%BF%BF%EF%BF%BD"},
+    };
+    COutputStreamBuffer callers;
+    CURLEncodedOutput through;
+    through.SetBuffer(&callers);
+    CURLEncodedOutput embedded;
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(probe.what);
+        // Past the first boundary of the embedded buffer's pieces, and dozens of a caller's.
+        for (size_t n = 0; n <= 5600; ++n) {
+            const std::wstring text = std::wstring(n, L'a') + probe.units + L"b";
+            const std::string expected = "1&" + std::string(n, 'a') + probe.encoded + "b";
+            for (CURLEncodedOutput* out : {&embedded, &through}) {
+                out->GetBuffer()->Clear();
+                out->Write(nullptr, uint8_t{1});
+                out->Write(nullptr, text);
+                const std::string written = TextOf(*out);
+                ASSERT_TRUE(written == expected)
+                    << n << " filler elements, " << (out == &embedded ? "embedded" : "caller's")
+                    << " buffer";
+            }
+        }
+    }
 }
 
 TEST(URLEncodedOutput, ASecondObjectFailsOnACallersNonEmptyTarget) {
