@@ -33,7 +33,9 @@ constexpr char kArrayReadFrom[] = "CJsonArray::ReadFrom";
 // ReadNested, inline in the steps: a container that holds no other, which most are, is read
 // with no bookkeeping but the depth.
 [[gnu::always_inline]] inline bool ReadInPlace(CJsonScanner& scanner, CJsonValue* container) {
-    JsonOpenLevel level{container};
+    JsonOpenLevel level;  // the rest is set by a step that stops at a nested value
+    level.container = container;
+    level.nested = nullptr;
     scanner.Enter();
     const JsonReadStep step = ReadStep(scanner, level);
     if (step == JsonReadStep::kNested) return scanner.ReadDeeper(level);
@@ -71,7 +73,8 @@ bool CJsonScanner::ReadDeeper(const JsonOpenLevel& outer) {
     for (;;) {
         // level stopped at a value that is an object or array: entered here.
         levels_.push_back(level);
-        level = JsonOpenLevel{level.nested};
+        level.container = level.nested;
+        level.nested = nullptr;
         Enter();
         JsonReadStep step = ReadStep(*this, level);
         while (step == JsonReadStep::kClosed) {
@@ -97,6 +100,7 @@ JsonReadStep CJsonObject::ReadMembers(CJsonScanner& scanner, JsonOpenLevel& leve
     // Members gather on the scanner's stack above mark until the closing brace.
     const Name* name = nullptr;
     uint64_t seen = 0;
+    size_t mark = 0;
     if (level.nested == nullptr) {
         members_ = nullptr;
         count_ = 0;
@@ -116,7 +120,7 @@ JsonReadStep CJsonObject::ReadMembers(CJsonScanner& scanner, JsonOpenLevel& leve
             SetSourceLength(static_cast<size_t>(scanner.Position() - sourceStart_));
             return JsonReadStep::kClosed;
         }
-        level.mark = scanner.MemberMark();
+        mark = scanner.MemberMark();
         CJsonNameStore::Guesses& firstNames = scanner.FirstNameGuesses();
         if (!scanner.ReadName(name, firstNames)) return JsonReadStep::kFailed;
         firstNames.Saw(name);
@@ -124,11 +128,11 @@ JsonReadStep CJsonObject::ReadMembers(CJsonScanner& scanner, JsonOpenLevel& leve
         // Back from the object or array that was this member's value, read now.
         name = level.name;
         seen = level.seen;
-        CJsonMemberIndex::Add(scanner.PendingMembers(), level.mark, name, level.nested, seen);
-        const JsonReadStep step = NextMember(scanner, level.mark, name);
+        mark = level.mark;
+        CJsonMemberIndex::Add(scanner.PendingMembers(), mark, name, level.nested, seen);
+        const JsonReadStep step = NextMember(scanner, mark, name);
         if (step != JsonReadStep::kMore) return step;
     }
-    const size_t mark = level.mark;
     for (;;) {
         if (!scanner.GetCharacter(':')) return JsonReadStep::kFailed;
         if (name->size == 7 && std::memcmp(name->Bytes(), "Version", 7) == 0) {
@@ -141,6 +145,7 @@ JsonReadStep CJsonObject::ReadMembers(CJsonScanner& scanner, JsonOpenLevel& leve
             if (nested != nullptr) {
                 if (!scanner.NestsOnStack()) {
                     level.nested = nested;
+                    level.mark = mark;
                     level.name = name;
                     level.seen = seen;
                     return JsonReadStep::kNested;
@@ -201,6 +206,7 @@ bool CJsonObject::ReadVersion(CJsonScanner& scanner) {
 
 JsonReadStep CJsonArray::ReadItems(CJsonScanner& scanner, JsonOpenLevel& level) {
     // Items gather on the scanner's stack above mark until the closing bracket.
+    size_t mark = 0;
     if (level.nested == nullptr) {
         items_ = nullptr;
         count_ = 0;
@@ -215,14 +221,14 @@ JsonReadStep CJsonArray::ReadItems(CJsonScanner& scanner, JsonOpenLevel& level) 
             scanner.Pass();
             return JsonReadStep::kClosed;
         }
-        level.mark = scanner.ItemMark();
+        mark = scanner.ItemMark();
     } else {
         // Back from the item that is an object or array, read now.
+        mark = level.mark;
         scanner.AddItem(level.nested);
-        const JsonReadStep step = NextItem(scanner, level.mark);
+        const JsonReadStep step = NextItem(scanner, mark);
         if (step != JsonReadStep::kMore) return step;
     }
-    const size_t mark = level.mark;
     for (;;) {
         CJsonValue* item = nullptr;
         CJsonValue* nested = nullptr;
@@ -230,6 +236,7 @@ JsonReadStep CJsonArray::ReadItems(CJsonScanner& scanner, JsonOpenLevel& level) 
         if (nested != nullptr) {
             if (!scanner.NestsOnStack()) {
                 level.nested = nested;
+                level.mark = mark;
                 return JsonReadStep::kNested;
             }
             if (!ReadInPlace(scanner, nested)) return JsonReadStep::kFailed;

@@ -327,14 +327,16 @@ private:
 // An object or array open while ReadNested reads. The state of its reading steps lives here
 // while a value nested in it is read: where its members or items start among the pending ones,
 // and for an object the name whose value is read and CJsonMemberIndex::Add's record.
+// Whoever opens a level sets container and nested (null); the steps set the rest whenever they
+// stop at a nested value, and read it only after that.
 struct JsonOpenLevel {
-    CJsonValue* container = nullptr;
+    CJsonValue* container;
     // The object or array its steps last made as a value, being read or just read; null until
     // the first.
-    CJsonValue* nested = nullptr;
-    size_t mark = 0;
-    const CJsonObject::Name* name = nullptr;
-    uint64_t seen = 0;
+    CJsonValue* nested;
+    size_t mark;
+    const CJsonObject::Name* name;  // objects only
+    uint64_t seen;                  // objects only
 };
 
 // kMore only between the steps of one container.
