@@ -23,21 +23,9 @@
 
 namespace {
 
-// AddressSanitizer's red zones and the frames of its interceptors take several times the stack
-// of an ordinary build, whatever the depth; there the thread gets eight times as much, which
-// still keeps the stack far below what one frame per level would need.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kStackScale = 8;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr size_t kStackScale = 8;
-#else
-constexpr size_t kStackScale = 1;
-#endif
-#else
-constexpr size_t kStackScale = 1;
-#endif
-constexpr size_t kSmallStack = size_t{128} * 1024 * kStackScale;
+// Also with AddressSanitizer: its red zones make the frames larger, but no frame comes per
+// level, and the stack stays well within this.
+constexpr size_t kSmallStack = size_t{128} * 1024;
 
 constexpr uint32_t kInnermost = 7;
 
