@@ -370,13 +370,19 @@ TEST_F(JsonScannerTest, ADeepTreeKeepsEveryLevelWhole) {
     for (size_t level = 0; level < levels; ++level) {
         const bool object = level % 2 == 0;
         starts[level] = text.size();
-        text += object ? "{\"a\":" + std::to_string(level) + ",\"n\":"
-                       : "[" + std::to_string(level) + ",";
+        text += object ? "{\"a\":" : "[";
+        text += std::to_string(level);
+        text += object ? ",\"n\":" : ",";
     }
     text += "true";
     for (size_t level = levels; level-- > 0;) {
-        text +=
-            level % 2 == 0 ? ",\"z\":\"end\",\"a\":" + std::to_string(level) + "}" : ",\"end\"]";
+        if (level % 2 == 0) {
+            text += ",\"z\":\"end\",\"a\":";
+            text += std::to_string(level);
+            text += "}";
+        } else {
+            text += ",\"end\"]";
+        }
         ends[level] = text.size();
     }
     const std::unique_ptr<CJsonObject> root = Scan(text);
