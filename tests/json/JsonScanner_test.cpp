@@ -429,6 +429,27 @@ TEST_F(JsonScannerTest, ADeepTreeKeepsEveryLevelWhole) {
     EXPECT_EQ(Reports(), Lines{});
 }
 
+TEST_F(JsonScannerTest, AFailureDeepInsideLeavesTheScannerReadyForTheNextText) {
+    const std::string open(CJsonScanner::kMaxNestingDepth - 1, '[');
+    const std::string close(CJsonScanner::kMaxNestingDepth - 1, ']');
+    const std::string good = "{\"a\":" + open + "1" + close + "}";
+    std::string broken = good;
+    broken[broken.size() - 300] = ';';  // a closing bracket some 700 levels down
+    CJsonScanner scanner;
+    EXPECT_EQ(scanner.Scan(broken.data(), broken.size()), nullptr);
+    EXPECT_EQ(Reports(),
+              Lines{Line(kArray,
+                         "CJsonArray::ReadFrom 4: [;] is not a valid character following a value "
+                         "in an array")});
+    for (const std::string& text : {good, std::string("{\"b\":[2]}")}) {
+        SCOPED_TRACE(text.substr(0, 8));
+        const std::unique_ptr<CJsonObject> root = scanner.Scan(text.data(), text.size());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->GetMemberCount(), 1u);
+    }
+    EXPECT_EQ(Reports().size(), 1u);
+}
+
 TEST_F(JsonScannerTest, AMillionOpeningBracketsFailCleanly) {
     const std::string brackets = "{\"a\":" + std::string(1000000, '[');
     const std::string braces = [] {
