@@ -1,8 +1,9 @@
 // CJsonScanner: the character-level half of the module's JSON reader. It walks a text with one
 // forward-moving position and, with the value classes' ReadFrom, builds a tree. Objects and
-// arrays being read wait on a stack of the scanner's own, so that the deepest document accepted
-// takes no more of the caller's stack than a flat one. The text is neither owned nor copied and
-// need not end with a NUL; the tree lives in the arena of the document that Scan returns.
+// arrays nested deeper than a few levels wait on a stack of the scanner's own, so that the
+// deepest document accepted takes a few KiB of the caller's stack, as a flat one does. The text
+// is neither owned nor copied and need not end with a NUL; the tree lives in the arena of the
+// document that Scan returns.
 #pragma once
 
 #include <algorithm>
@@ -48,7 +49,7 @@ public:
     // its parent. On failure the partly read value is left to the arena.
     bool GetValue(CJsonValue*& slot, CJsonValue* parent = nullptr);
     // GetValue for the containers' reading steps: an object or array is made but not read, and
-    // nested points to it (else it is left alone); ReadNested's loop reads it.
+    // nested points to it (else it is left alone), for ReadNested to read.
     bool GetValueOrNested(CJsonValue*& slot, CJsonValue* parent, CJsonValue*& nested);
     // Reads the object or array at the position into container, and everything nested in it,
     // with the containers' reading steps (JsonContainers.cpp): the levels beyond
