@@ -1,60 +1,10 @@
-#include "foundation/SerializerCodes.h"
-#include "json/JsonReport.h"
-#include "json/JsonScanner.h"
+// Arrays read in order; how arrays are read is in JsonContainers.cpp.
 #include "json/JsonValue.h"
 #include "json/JsonWideText.h"
-
-namespace {
-
-constexpr char kSourceFile[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonArray";
-constexpr char kFunction[] = "CJsonArray::ReadFrom";
-
-}  // namespace
 
 CJsonValue* CJsonArray::FindItem(const char*) {
     if (readIndex_ >= count_) return nullptr;
     return items_[readIndex_++];
-}
-
-bool CJsonArray::ReadFrom(CJsonScanner& scanner) {
-    items_ = nullptr;
-    count_ = 0;
-    const CJsonScanner::NestingLevel level(scanner);
-    if (level.TooDeep()) {
-        JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kNestingTooDeep,
-                           CJsonScanner::kMaxNestingDepth);
-        return false;
-    }
-    if (!scanner.GetCharacter('[')) return false;
-    if (!scanner.SkipSpaces()) return false;
-    if (scanner.Peek() == ']') {
-        scanner.Pass();
-        return true;
-    }
-    // Items gather on the scanner's stack above mark until the closing bracket.
-    const size_t mark = scanner.ItemMark();
-    for (;;) {
-        CJsonValue* item = nullptr;
-        if (!scanner.GetValue(item, this)) return false;
-        scanner.AddItem(item);
-        if (!scanner.SkipSpaces()) return false;
-        const char byte = scanner.Peek();
-        if (byte == ']') {
-            scanner.Pass();
-            items_ = scanner.TakeItems(mark, count_);
-            return true;
-        }
-        if (byte != ',') {
-            JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kArrayBadCharacter,
-                               JsonReport::Byte(byte));
-            return false;
-        }
-        scanner.Pass();
-        if (scanner.AtEnd()) {
-            JsonReport::Report(kSourceFile, kFunction, __LINE__, SerializerCode::kArrayEnd);
-            return false;
-        }
-    }
 }
 
 // Containers are not scalars: they use up their item but never convert.

@@ -1,22 +1,11 @@
+// Objects read by name, and the scanned document; how objects are read is in JsonContainers.cpp.
 #include <cstring>
-#include <limits>
-#include <new>
 
-#include "foundation/SerializerCodes.h"
 #include "json/JsonMemberIndex.h"
 #include "json/JsonNames.h"
-#include "json/JsonReport.h"
 #include "json/JsonScanner.h"
 #include "json/JsonValue.h"
 #include "json/JsonWideText.h"
-
-namespace {
-
-constexpr char kSourceFile[] = "CVAbstractionLayer/NativeTools/Serializer/Helpers/JsonObject";
-// ReadVersion reads a member for ReadFrom and reports as it.
-constexpr char kReadFrom[] = "CJsonObject::ReadFrom";
-
-}  // namespace
 
 uint32_t CJsonObject::GetVersion() const {
     return version_;
@@ -34,94 +23,6 @@ CJsonValue* CJsonObject::FindItem(const char* name) {
 const CJsonValue* CJsonObject::FindNamed(const char* name) const {
     if (name == nullptr) return nullptr;
     return FindSized(name, std::strlen(name));
-}
-
-void CJsonObject::SetSourceLength(size_t length) {
-    // 48 bits cover any text this process can hold.
-    if (length >> 48 != 0) throw std::bad_alloc();
-    lengthLow_ = static_cast<uint32_t>(length);
-    lengthHigh_ = static_cast<uint16_t>(length >> 32);
-}
-
-bool CJsonObject::ReadFrom(CJsonScanner& scanner) {
-    members_ = nullptr;
-    count_ = 0;
-    nextLookup_ = 0;
-    version_ = 1;
-    sourceStart_ = scanner.Position();
-    SetSourceLength(0);
-    const CJsonScanner::NestingLevel level(scanner);
-    if (level.TooDeep()) {
-        JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kNestingTooDeep,
-                           CJsonScanner::kMaxNestingDepth);
-        return false;
-    }
-    if (!scanner.GetCharacter('{')) return false;
-    if (!scanner.SkipSpaces()) return false;
-    if (scanner.Peek() == '}') {
-        scanner.Pass();
-        SetSourceLength(static_cast<size_t>(scanner.Position() - sourceStart_));
-        return true;
-    }
-    // Members gather on the scanner's stack above mark until the closing brace.
-    const size_t mark = scanner.MemberMark();
-    const Name* name = nullptr;
-    uint64_t seen = 0;
-    CJsonNameStore::Guesses& firstNames = scanner.FirstNameGuesses();
-    if (!scanner.ReadName(name, firstNames)) return false;
-    firstNames.Saw(name);
-    for (;;) {
-        if (!scanner.GetCharacter(':')) return false;
-        if (name->size == 7 && std::memcmp(name->Bytes(), "Version", 7) == 0) {
-            if (!ReadVersion(scanner)) return false;
-        } else {
-            // A repeated name lands on the existing member, whose value is replaced.
-            CJsonValue* value = nullptr;
-            if (!scanner.GetValue(value, this)) return false;
-            CJsonMemberIndex::Add(scanner.PendingMembers(), mark, name, value, seen);
-        }
-        if (!scanner.SkipSpaces()) return false;
-        const char byte = scanner.Peek();
-        if (byte == '}') {
-            scanner.Pass();
-            SetSourceLength(static_cast<size_t>(scanner.Position() - sourceStart_));
-            members_ = CJsonMemberIndex::Build(scanner.Arena(), scanner.PendingMembers(), mark, count_);
-            return true;
-        }
-        if (byte != ',') {
-            JsonReport::Report(kSourceFile, kReadFrom, __LINE__,
-                               SerializerCode::kObjectBadCharacter, JsonReport::Byte(byte));
-            return false;
-        }
-        scanner.Pass();
-        if (scanner.AtEnd()) {
-            JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kObjectEnd);
-            return false;
-        }
-        // A copy: reading a new name may move the store's guesses.
-        const Name* previous = name;
-        const CJsonNameStore::Guesses nextNames = scanner.NextNameGuesses(previous);
-        if (!scanner.ReadName(name, nextNames)) return false;
-        if (name != nextNames.latest) scanner.NextNameGuesses(previous).Saw(name);
-    }
-}
-
-// "Version" is the object's version, not a member: an unsigned 32-bit number token.
-bool CJsonObject::ReadVersion(CJsonScanner& scanner) {
-    while (!scanner.AtEnd() && CJsonScanner::IsSpace(scanner.Peek())) scanner.Advance();
-    std::string_view token;
-    uint64_t value = 0;
-    if (!CJsonNumber::ReadToken(scanner, token)) {
-        JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kVersion);
-        return false;
-    }
-    if (!CJsonNumber::ToUInt64(token, value) || value > std::numeric_limits<uint32_t>::max()) {
-        version_ = 0;
-        JsonReport::Report(kSourceFile, kReadFrom, __LINE__, SerializerCode::kVersion);
-        return false;
-    }
-    version_ = static_cast<uint32_t>(value);
-    return true;
 }
 
 bool CJsonObject::GetSerializedData(SerializedDataConsumer consumer) const {

@@ -100,6 +100,7 @@ std::unique_ptr<CJsonObject> CJsonScanner::Scan(const char* text, size_t length,
     position_ = text;
     end_ = text + length;
     depth_ = 0;
+    levels_.clear();
     members_.clear();
     items_.clear();
     // The names of earlier documents serve this one too, unless there are many of them.

@@ -1,7 +1,9 @@
 // CJsonScanner: the character-level half of the module's JSON reader. It walks a text with one
-// forward-moving position and, with the value classes' ReadFrom, builds a tree by recursive
-// descent. The text is neither owned nor copied and need not end with a NUL; the tree lives in
-// the arena of the document that Scan returns.
+// forward-moving position and, with the value classes' ReadFrom, builds a tree. Objects and
+// arrays nested deeper than a few levels wait on a stack of the scanner's own, so that the
+// deepest document accepted takes a few KiB of the caller's stack, as a flat one does. The text
+// is neither owned nor copied and need not end with a NUL; the tree lives in the arena of the
+// document that Scan returns.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +48,19 @@ public:
     // receives it, or null when no value could be created. An object or array gets parent as
     // its parent. On failure the partly read value is left to the arena.
     bool GetValue(CJsonValue*& slot, CJsonValue* parent = nullptr);
+    // GetValue for the containers' reading steps: an object or array is made but not read, and
+    // nested points to it (else it is left alone), for ReadNested to read.
+    bool GetValueOrNested(CJsonValue*& slot, CJsonValue* parent, CJsonValue*& nested);
+    // Reads the object or array at the position into container, and everything nested in it,
+    // with the containers' reading steps (JsonContainers.cpp): the levels beyond
+    // kLevelsOnStack wait in levels_, not on the machine's stack.
+    bool ReadNested(CJsonValue* container);
+    // The rest of ReadNested once the steps of outer stopped at a value that is an object or
+    // array (outer.nested), read from there in one loop; outer is left too.
+    bool ReadDeeper(const JsonOpenLevel& outer);
+    // One more object or array open around the position, or one less.
+    void Enter() { ++depth_; }
+    void Leave() { --depth_; }
     // One quoted string, unescaped, into out (emptied first).
     bool GetString(std::string& out);
     // Entered on a backslash; appends the decoded bytes to out.
@@ -247,18 +262,14 @@ public:
     // Inline: an array costs one call less.
     CJsonValue* const* TakeItems(size_t mark, size_t& count);
 
-    // Counts one open object or array for as long as it lives.
-    class NestingLevel {
-    public:
-        explicit NestingLevel(CJsonScanner& scanner) : scanner_(scanner) { ++scanner_.depth_; }
-        NestingLevel(const NestingLevel&) = delete;
-        NestingLevel& operator=(const NestingLevel&) = delete;
-        ~NestingLevel() { --scanner_.depth_; }
-        bool TooDeep() const { return scanner_.depth_ > kMaxNestingDepth; }
-
-    private:
-        CJsonScanner& scanner_;
-    };
+    // True once more objects and arrays are open around the position than the limit allows;
+    // the innermost one, just entered, fails then.
+    bool TooDeep() const { return depth_ > kMaxNestingDepth; }
+    // Whether a container met as a value is read by a call of ReadNested of its own (true while
+    // few are open: the machine's stack holds those levels) or by the loop of the innermost
+    // call, which keeps the levels on the heap.
+    static constexpr uint32_t kLevelsOnStack = 16;
+    bool NestsOnStack() const { return depth_ < kLevelsOnStack; }
 
 private:
     // The name's bytes closed by a quotation mark at start, which are then that name read the
@@ -280,9 +291,12 @@ private:
     // Reports the byte at the position, which starts no value.
     bool BadToken();
     bool ReadNameSlow(const CJsonObject::Name*& name, const CJsonNameStore::Guesses& guesses);
-    // A value of that class in the arena, read at the position.
+    // A scalar of that class in the arena, read at the position.
     template <typename Value>
-    bool ReadNew(CJsonValue*& slot, CJsonValue* parent);
+    bool ReadNew(CJsonValue*& slot);
+    // An object or array of that class in the arena, into slot, not read yet.
+    template <typename Value>
+    CJsonValue* MakeContainer(CJsonValue*& slot, CJsonValue* parent);
     bool GetCharacterSlow(char expected);
     bool SkipSpacesSlow();
     // Decodes the escape at the position (a backslash) into out, which advances.
@@ -300,6 +314,8 @@ private:
     uint32_t depth_ = 0;                    // objects and arrays open around the position
     CJsonArena ownArena_;                   // for values read outside Scan
     CJsonArena* arena_ = &ownArena_;        // the document's during Scan, else ownArena_
+    // The levels ReadDeeper has open around the innermost one, outermost first.
+    std::vector<JsonOpenLevel> levels_;
     std::vector<CJsonObject::Member> members_;
     std::vector<CJsonValue*> items_;
     // Shared with the documents read; never null, so that Names() costs no test.
@@ -309,24 +325,55 @@ private:
     static constexpr size_t kSharedNumbersFrom = size_t{64} * 1024;  // bytes of text
 };
 
+// An object or array open while ReadNested reads. The state of its reading steps lives here
+// while a value nested in it is read: where its members or items start among the pending ones,
+// and for an object the name whose value is read and CJsonMemberIndex::Add's record.
+// Whoever opens a level sets container and nested (null); the steps set the rest whenever they
+// stop at a nested value, and read it only after that.
+struct JsonOpenLevel {
+    CJsonValue* container;
+    // The object or array its steps last made as a value, being read or just read; null until
+    // the first.
+    CJsonValue* nested;
+    size_t mark;
+    const CJsonObject::Name* name;  // objects only
+    uint64_t seen;                  // objects only
+};
+
+// kMore only between the steps of one container.
+enum class JsonReadStep : uint8_t { kFailed, kClosed, kNested, kMore };
+
 template <typename Value>
-inline bool CJsonScanner::ReadNew(CJsonValue*& slot, CJsonValue* parent) {
+inline bool CJsonScanner::ReadNew(CJsonValue*& slot) {
     CJsonArena& arena = Arena();
     auto* value = new (arena.Allocate(sizeof(Value))) Value();
     if constexpr (std::is_same_v<Value, CJsonString>) value->SetPlace(arena.PlaceOf(value));
-    if constexpr (std::is_same_v<Value, CJsonObject> || std::is_same_v<Value, CJsonArray>)
-        value->SetParent(parent);
     slot = value;
     // Called by the class's own name: one direct call per value.
     return value->Value::ReadFrom(*this);
 }
 
-// Inline in the containers' loops: one call less per value.
+template <typename Value>
+inline CJsonValue* CJsonScanner::MakeContainer(CJsonValue*& slot, CJsonValue* parent) {
+    auto* value = new (Arena().Allocate(sizeof(Value))) Value();
+    value->SetParent(parent);
+    slot = value;
+    return value;
+}
+
 inline bool CJsonScanner::GetValue(CJsonValue*& slot, CJsonValue* parent) {
+    CJsonValue* nested = nullptr;
+    if (!GetValueOrNested(slot, parent, nested)) return false;
+    return nested == nullptr || ReadNested(nested);
+}
+
+// Inline in the containers' loops: one call less per value.
+inline bool CJsonScanner::GetValueOrNested(CJsonValue*& slot, CJsonValue* parent,
+                                           CJsonValue*& nested) {
     slot = nullptr;
     if (!SkipSpaces()) return false;
     // Strings first: most values are.
-    if (*position_ == '"') return ReadNew<CJsonString>(slot, parent);
+    if (*position_ == '"') return ReadNew<CJsonString>(slot);
     switch (*position_) {
         case '+':
         case '-':
@@ -342,18 +389,20 @@ inline bool CJsonScanner::GetValue(CJsonValue*& slot, CJsonValue* parent) {
         case '9':
             // A large document's (see SharedNumbers): out of the way of a poll's small ones.
             if (__builtin_expect(shared_.active, 0)) return CJsonNumber::ReadShared(*this, slot);
-            return ReadNew<CJsonNumber>(slot, parent);
+            return ReadNew<CJsonNumber>(slot);
         case 't':
         case 'T':
         case 'f':
         case 'F':
         case 'n':
         case 'N':
-            return ReadNew<CJsonConst>(slot, parent);
+            return ReadNew<CJsonConst>(slot);
         case '[':
-            return ReadNew<CJsonArray>(slot, parent);
+            nested = MakeContainer<CJsonArray>(slot, parent);
+            return true;
         case '{':
-            return ReadNew<CJsonObject>(slot, parent);
+            nested = MakeContainer<CJsonObject>(slot, parent);
+            return true;
         default:
             return BadToken();
     }

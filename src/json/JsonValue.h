@@ -18,6 +18,10 @@
 
 class CJsonScanner;
 class CJsonNameStore;
+// The scanner's record of an object or array being read, and how far its reading got: nested
+// containers wait in a stack of these on the heap, not on the machine's stack (JsonScanner.h).
+struct JsonOpenLevel;
+enum class JsonReadStep : uint8_t;
 
 // Getters clear their output and return false unless the kind converts; they never report.
 class CJsonValue {
@@ -237,6 +241,12 @@ public:
     bool GetItem(const char* name, size_t size, uint32_t& value);
     bool GetItem(const char* name, size_t size, bool& value);
 
+    // ReadFrom in steps, for the scanner's loop (CJsonScanner::ReadNested, JsonContainers.cpp):
+    // from the opening brace, or from the member value just read when
+    // level.nested is set, up to the closing brace (kClosed) or to a member whose value is an
+    // object or array, made but not read (kNested, level.nested).
+    JsonReadStep ReadMembers(CJsonScanner& scanner, JsonOpenLevel& level);
+
     // The member of a name (not null) of Size bytes, with the lookup inline where the size is
     // a constant; null for none, as FindNamed. Defined in JsonMemberIndex.h.
     template <size_t Size>
@@ -266,6 +276,10 @@ public:
 
 private:
     bool ReadVersion(CJsonScanner& scanner);
+    // After a member's value: the closing brace (kClosed, the members built) or a comma and
+    // the next name (kMore, name set to it).
+    [[gnu::always_inline]] inline JsonReadStep NextMember(CJsonScanner& scanner, size_t mark,
+                                                          const Name*& name);
     // Both inline in the named reads (JsonObject.cpp): one call less on the busiest path.
     [[gnu::always_inline]] inline CJsonValue* Lookup(const char* name, size_t size) const;
     // A null or empty name finds nothing.
@@ -313,6 +327,10 @@ public:
     bool GetItem(const char* name, uint8_t& value) override;
     bool GetItem(const char* name, bool& value) override;
 
+    // ReadFrom in steps, as CJsonObject::ReadMembers: up to the closing bracket or to an item
+    // that is an object or array.
+    JsonReadStep ReadItems(CJsonScanner& scanner, JsonOpenLevel& level);
+
     size_t GetItemCount() const { return count_; }
     CJsonValue* GetParent() const { return parent_; }
     void SetParent(CJsonValue* parent) { parent_ = parent; }
@@ -328,6 +346,8 @@ public:
 private:
     template <typename T>
     bool GetNext(T& value);
+    // After an item: the closing bracket (kClosed, the items taken) or a comma (kMore).
+    [[gnu::always_inline]] inline JsonReadStep NextItem(CJsonScanner& scanner, size_t mark);
 
     CJsonValue* parent_ = nullptr;        // at the offset of an object's, see ParentOf
     CJsonValue* const* items_ = nullptr;  // document order, in the arena

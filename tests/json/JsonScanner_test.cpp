@@ -360,6 +360,96 @@ TEST_F(JsonScannerTest, NestingIsBoundedAtTheLimit) {
                  "CJsonObject::ReadFrom 24: JSON nesting is too deep (more than 1000 levels)")}));
 }
 
+// Every level holds a value before the next level and one after it, and objects repeat a name
+// after it, so that a level left for a deeper one and taken up again must go on where it
+// stopped; deep levels are kept apart from the machine's stack, shallow ones not.
+TEST_F(JsonScannerTest, ADeepTreeKeepsEveryLevelWhole) {
+    const size_t levels = CJsonScanner::kMaxNestingDepth;
+    std::vector<size_t> starts(levels), ends(levels);  // each level's text
+    std::string text;
+    for (size_t level = 0; level < levels; ++level) {
+        const bool object = level % 2 == 0;
+        starts[level] = text.size();
+        text += object ? "{\"a\":" : "[";
+        text += std::to_string(level);
+        text += object ? ",\"n\":" : ",";
+    }
+    text += "true";
+    for (size_t level = levels; level-- > 0;) {
+        if (level % 2 == 0) {
+            text += ",\"z\":\"end\",\"a\":";
+            text += std::to_string(level);
+            text += "}";
+        } else {
+            text += ",\"end\"]";
+        }
+        ends[level] = text.size();
+    }
+    const std::unique_ptr<CJsonObject> root = Scan(text);
+    ASSERT_NE(root, nullptr);
+    CJsonValue* container = root.get();
+    CJsonValue* parent = nullptr;
+    for (size_t level = 0; level < levels; ++level) {
+        SCOPED_TRACE(level);
+        CJsonValue* nested = nullptr;
+        int64_t number = -1;
+        std::string last;
+        if (level % 2 == 0) {
+            auto* object = dynamic_cast<CJsonObject*>(container);
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(object->GetParent(), parent);
+            EXPECT_EQ(object->GetMemberCount(), 3u);
+            EXPECT_TRUE(object->GetItem("a", number));
+            EXPECT_TRUE(object->GetItem("z", last));
+            nested = object->FindItem("n");
+            // The object's own text, braces included.
+            std::string source;
+            object->GetSerializedData([&source](const DataSpan& span) {
+                source.assign(reinterpret_cast<const char*>(span.data), span.size);
+            });
+            EXPECT_EQ(source, text.substr(starts[level], ends[level] - starts[level]));
+        } else {
+            auto* array = dynamic_cast<CJsonArray*>(container);
+            ASSERT_NE(array, nullptr);
+            EXPECT_EQ(array->GetParent(), parent);
+            ASSERT_EQ(array->GetItemCount(), 3u);
+            EXPECT_TRUE(array->GetItem(nullptr, number));
+            nested = array->FindItem(nullptr);
+            EXPECT_TRUE(array->GetItem(nullptr, last));
+        }
+        EXPECT_EQ(number, static_cast<int64_t>(level));
+        EXPECT_EQ(last, "end");
+        ASSERT_NE(nested, nullptr);
+        parent = container;
+        container = nested;
+    }
+    bool innermost = false;
+    EXPECT_TRUE(container->Get(innermost));
+    EXPECT_TRUE(innermost);
+    EXPECT_EQ(Reports(), Lines{});
+}
+
+TEST_F(JsonScannerTest, AFailureDeepInsideLeavesTheScannerReadyForTheNextText) {
+    const std::string open(CJsonScanner::kMaxNestingDepth - 1, '[');
+    const std::string close(CJsonScanner::kMaxNestingDepth - 1, ']');
+    const std::string good = "{\"a\":" + open + "1" + close + "}";
+    std::string broken = good;
+    broken[broken.size() - 300] = ';';  // a closing bracket some 700 levels down
+    CJsonScanner scanner;
+    EXPECT_EQ(scanner.Scan(broken.data(), broken.size()), nullptr);
+    EXPECT_EQ(Reports(),
+              Lines{Line(kArray,
+                         "CJsonArray::ReadFrom 4: [;] is not a valid character following a value "
+                         "in an array")});
+    for (const std::string& text : {good, std::string("{\"b\":[2]}")}) {
+        SCOPED_TRACE(text.substr(0, 8));
+        const std::unique_ptr<CJsonObject> root = scanner.Scan(text.data(), text.size());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->GetMemberCount(), 1u);
+    }
+    EXPECT_EQ(Reports().size(), 1u);
+}
+
 TEST_F(JsonScannerTest, AMillionOpeningBracketsFailCleanly) {
     const std::string brackets = "{\"a\":" + std::string(1000000, '[');
     const std::string braces = [] {

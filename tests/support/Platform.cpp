@@ -1,6 +1,7 @@
 #include "support/Platform.h"
 
 #include <cstdio>
+#include <exception>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <process.h>
 #else
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -22,6 +24,20 @@ std::string ReadAll(FILE* pipe) {
     while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, got);
     return text;
 }
+
+// What RunOnStackOf's thread runs, and what it threw.
+struct StackWork {
+    const std::function<void()>& work;
+    std::exception_ptr thrown;
+
+    void Run() {
+        try {
+            work();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    }
+};
 
 }  // namespace
 
@@ -76,6 +92,24 @@ std::string Quote(const std::string& argument) {
     return "\"" + argument + "\"";
 }
 
+bool RunOnStackOf(size_t stackBytes, const std::function<void()>& work) {
+    StackWork job{work, nullptr};
+    // The size is the thread's reservation, not only what is committed at first: the stack
+    // cannot grow past it.
+    HANDLE thread = CreateThread(
+        nullptr, stackBytes,
+        [](void* argument) -> DWORD {
+            static_cast<StackWork*>(argument)->Run();
+            return 0;
+        },
+        &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread == nullptr) return false;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    if (job.thrown) std::rethrow_exception(job.thrown);
+    return true;
+}
+
 CommandResult RunCommand(const std::string& commandLine) {
     CommandResult result;
     // cmd.exe /c drops the first and the last quote of a line that starts with one; the outer
@@ -116,6 +150,26 @@ std::string Quote(const std::string& argument) {
 
 std::string TextLines(const std::string& text) {
     return text;
+}
+
+bool RunOnStackOf(size_t stackBytes, const std::function<void()>& work) {
+    StackWork job{work, nullptr};
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_t thread{};
+    const bool started = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
+                         pthread_create(
+                             &thread, &attributes,
+                             [](void* argument) -> void* {
+                                 static_cast<StackWork*>(argument)->Run();
+                                 return nullptr;
+                             },
+                             &job) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) return false;
+    pthread_join(thread, nullptr);
+    if (job.thrown) std::rethrow_exception(job.thrown);
+    return true;
 }
 
 CommandResult RunCommand(const std::string& commandLine) {

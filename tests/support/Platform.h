@@ -2,6 +2,8 @@
 // the process id), for Linux and Windows alike, so that the tests themselves stay portable.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace testplatform {
@@ -31,5 +33,10 @@ struct CommandResult {
     std::string output;  // what it wrote to its standard output, as TextLines
 };
 CommandResult RunCommand(const std::string& commandLine);
+
+// Runs work on a new thread whose whole stack is stackBytes, as a host's worker thread may have
+// (std::thread cannot choose it), and waits for it; what work throws is thrown again here. A
+// stack too small for work ends the process. False when no such thread could be made.
+bool RunOnStackOf(size_t stackBytes, const std::function<void()>& work);
 
 }  // namespace testplatform
