@@ -48,7 +48,13 @@ constexpr size_t kWide = 11;
 
 // A text field's length instead of its value; other fields are no secret to hide.
 std::string HiddenText(const RecordField& field) {
-    if (field.alternative == kNarrow) return "(" + std::to_string(field.narrow.size()) + " bytes)";
+    if (field.alternative == kNarrow) {
+        // Appended rather than "(" + ..., which GCC 12 at -O3 warns about falsely (-Wrestrict).
+        std::string text = "(";
+        text += std::to_string(field.narrow.size());
+        text += " bytes)";
+        return text;
+    }
     if (field.alternative == kWide) return PasswordLengthText(field.wide);
     return field.value;
 }
