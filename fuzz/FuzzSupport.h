@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -34,6 +35,13 @@ inline void InstallDiagnosticsOnce() {
 // A broken property is a finding: abort, so that libFuzzer keeps the input.
 inline void Require(bool condition) {
     if (!condition) std::abort();
+}
+
+// The same, saying which property broke.
+inline void Require(bool condition, const char* property) {
+    if (condition) return;
+    std::fprintf(stderr, "fuzz: broken property: %s\n", property);
+    std::abort();
 }
 
 }  // namespace fuzz
