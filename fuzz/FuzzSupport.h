@@ -10,6 +10,14 @@
 #include "foundation/Diagnostics.h"
 #include "foundation/SerializerMessages.h"
 
+// For a target's own oracles: their branches are no coverage of the module, and tracing their
+// byte-by-byte comparisons would cost more than the reader they check.
+#if defined(__clang__)
+#define FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_UNTRACED
+#endif
+
 namespace fuzz {
 
 class DiscardingOutput final : public BM::Diag::IDiagXOutput {

@@ -7,22 +7,32 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "FuzzSupport.h"
+
 namespace fuzz {
 
+struct ReferenceMember;
+
+// Values hold their children by value: the reading allocates little, which keeps large inputs
+// quick under the sanitizers.
 struct ReferenceValue {
     enum class Kind { kString, kNumber, kConst, kObject, kArray } kind = Kind::kConst;
     std::string text;       // a string's unescaped bytes, a number's token
     uint32_t constant = 0;  // 1 true, 2 false, 3 null
     uint32_t version = 1;   // an object's
     // An object's members in the order their names first appear, each with its last value.
-    std::vector<std::pair<std::string, std::unique_ptr<ReferenceValue>>> members;
-    std::vector<std::unique_ptr<ReferenceValue>> items;
+    std::vector<ReferenceMember> members;
+    std::vector<ReferenceValue> items;
+};
+
+struct ReferenceMember {
+    std::string name;
+    ReferenceValue value;
 };
 
 class ReferenceJson {
@@ -33,42 +43,45 @@ public:
 
     // kUnsure for a document whose only doubt is a "Version" token this reading does not
     // convert itself (a sign, a fraction): the scanner leaves that to the C library.
-    Verdict Read(std::unique_ptr<ReferenceValue>& root) {
+    FUZZ_UNTRACED Verdict Read(ReferenceValue& root) {
         if (size_ == 0 || data_[0] == 0) return Verdict::kInvalid;
-        root = std::make_unique<ReferenceValue>();
-        if (!Object(*root, 1)) return unsure_ ? Verdict::kUnsure : Verdict::kInvalid;
+        if (!Object(root, 1)) return unsure_ ? Verdict::kUnsure : Verdict::kInvalid;
         return unsure_ ? Verdict::kUnsure : Verdict::kValid;
     }
 
 private:
     static constexpr uint32_t kDeepest = 1000;
 
-    bool More() const { return at_ < size_; }
-    int Byte() const { return data_[at_]; }
-    static bool Space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
-    static bool EndsNumber(int c) { return Space(c) || c == ',' || c == '}' || c == ']'; }
-    static char Lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+    FUZZ_UNTRACED bool More() const { return at_ < size_; }
+    FUZZ_UNTRACED int Byte() const { return data_[at_]; }
+    FUZZ_UNTRACED static bool Space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
+    FUZZ_UNTRACED static bool EndsNumber(int c) {
+        return Space(c) || c == ',' || c == '}' || c == ']';
+    }
+    FUZZ_UNTRACED static char Lower(int c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
 
     // Whitespace, then a byte; false at the end of the text.
-    bool NextByte() {
+    FUZZ_UNTRACED bool NextByte() {
         while (More() && Space(Byte())) ++at_;
         return More();
     }
     // The byte c after whitespace, with more text behind it.
-    bool Expect(char c) {
+    FUZZ_UNTRACED bool Expect(char c) {
         if (!NextByte() || Byte() != c) return false;
         ++at_;
         return More();
     }
 
-    static int Hex(int c) {
+    FUZZ_UNTRACED static int Hex(int c) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     }
     // Four hex digits at i, or -1.
-    long Unit(size_t i) const {
+    FUZZ_UNTRACED long Unit(size_t i) const {
         if (i > size_ || size_ - i < 4) return -1;
         long unit = 0;
         for (size_t k = 0; k < 4; ++k) {
@@ -78,7 +91,7 @@ private:
         }
         return unit;
     }
-    static void PutUtf8(std::string& out, uint32_t cp) {
+    FUZZ_UNTRACED static void PutUtf8(std::string& out, uint32_t cp) {
         if (cp < 0x80) {
             out += static_cast<char>(cp);
         } else if (cp < 0x800) {
@@ -99,7 +112,7 @@ private:
     // A quoted string; any byte but the quotation mark and the backslash stands for itself. A
     // high surrogate escape directly followed by a low one is one character; any other
     // surrogate escape is written as its own three bytes.
-    bool String(std::string& out) {
+    FUZZ_UNTRACED bool String(std::string& out) {
         if (!Expect('"')) return false;
         for (;;) {
             if (!More()) return false;
@@ -156,7 +169,7 @@ private:
     }
 
     // The bytes up to the next one that ends a number, at least one; the text must go on.
-    bool Token(std::string& out) {
+    FUZZ_UNTRACED bool Token(std::string& out) {
         if (!More()) return false;
         const size_t start = at_++;
         while (More() && !EndsNumber(Byte())) ++at_;
@@ -165,7 +178,7 @@ private:
         return true;
     }
 
-    bool Version(ReferenceValue& object) {
+    FUZZ_UNTRACED bool Version(ReferenceValue& object) {
         while (More() && Space(Byte())) ++at_;
         std::string token;
         if (!Token(token)) return false;
@@ -182,7 +195,7 @@ private:
         return true;
     }
 
-    bool Value(ReferenceValue& value, uint32_t depth) {
+    FUZZ_UNTRACED bool Value(ReferenceValue& value, uint32_t depth) {
         if (!NextByte()) return false;
         const int c = Byte();
         if (c == '"') {
@@ -217,7 +230,7 @@ private:
     }
 
     // After a value: the closing byte (true, done set) or a comma with more text behind it.
-    bool Next(char close, bool& done) {
+    FUZZ_UNTRACED bool Next(char close, bool& done) {
         if (!NextByte()) return false;
         if (Byte() == close) {
             ++at_;
@@ -229,35 +242,51 @@ private:
         return More();
     }
 
-    bool Object(ReferenceValue& object, uint32_t depth) {
+    FUZZ_UNTRACED bool Object(ReferenceValue& object, uint32_t depth) {
         object.kind = ReferenceValue::Kind::kObject;
         if (depth > kDeepest || !Expect('{') || !NextByte()) return false;
         if (Byte() == '}') {
             ++at_;
             return true;
         }
-        std::unordered_map<std::string, size_t> where;  // a name's place among the members
+        std::unordered_map<std::string, size_t> where;  // see MemberNamed
         for (bool done = false; !done;) {
             std::string name;
             if (!String(name) || !Expect(':')) return false;
             if (name == "Version") {
                 if (!Version(object)) return false;
             } else {
-                auto value = std::make_unique<ReferenceValue>();
-                if (!Value(*value, depth)) return false;
-                const auto [place, added] = where.try_emplace(name, object.members.size());
-                if (added) {
-                    object.members.emplace_back(std::move(name), std::move(value));
-                } else {
-                    object.members[place->second].second = std::move(value);
-                }
+                ReferenceValue value;
+                if (!Value(value, depth)) return false;
+                MemberNamed(object.members, where, std::move(name)) = std::move(value);
             }
             if (!Next('}', done)) return false;
         }
         return true;
     }
 
-    bool Array(ReferenceValue& array, uint32_t depth) {
+    // The value of the member of that name, added at the end when the name is new. Names are
+    // looked through one by one until there are many; then where indexes them.
+    FUZZ_UNTRACED static ReferenceValue& MemberNamed(std::vector<ReferenceMember>& members,
+                                                     std::unordered_map<std::string, size_t>& where,
+                                                     std::string&& name) {
+        constexpr size_t kLinear = 16;
+        if (where.empty() && members.size() < kLinear) {
+            for (ReferenceMember& member : members) {
+                if (member.name == name) return member.value;
+            }
+        } else {
+            if (where.empty()) {
+                for (size_t i = 0; i < members.size(); ++i) where.emplace(members[i].name, i);
+            }
+            const auto [place, added] = where.try_emplace(name, members.size());
+            if (!added) return members[place->second].value;
+        }
+        members.push_back({std::move(name), ReferenceValue()});
+        return members.back().value;
+    }
+
+    FUZZ_UNTRACED bool Array(ReferenceValue& array, uint32_t depth) {
         array.kind = ReferenceValue::Kind::kArray;
         if (depth > kDeepest || !Expect('[') || !NextByte()) return false;
         if (Byte() == ']') {
@@ -265,8 +294,8 @@ private:
             return true;
         }
         for (bool done = false; !done;) {
-            auto item = std::make_unique<ReferenceValue>();
-            if (!Value(*item, depth)) return false;
+            ReferenceValue item;
+            if (!Value(item, depth)) return false;
             array.items.push_back(std::move(item));
             if (!Next(']', done)) return false;
         }

@@ -27,18 +27,22 @@ using fuzz::ReferenceJson;
 using fuzz::ReferenceValue;
 using fuzz::Require;
 
-// Names are only reachable by lookup; these cover short names a mutator finds quickly.
+// Names every object is asked for with every getter, found or not: short ones a mutator finds
+// quickly. The comparison asks each member by its own name.
 constexpr const char* kNames[] = {"", "a", "b", "c", "x", "Version", "Content", "Flags", "0", "A"};
 
 const uint8_t* gBegin = nullptr;
 const uint8_t* gEnd = nullptr;
 // Bytes the span checks may scan again: nested objects would make them quadratic in the depth.
+// The root's span is the input, scanned already; the budget is for the objects inside it.
 size_t gRescanBudget = 0;
+const CJsonValue* gRoot = nullptr;
 
 void CheckSpan(const CJsonValue& value) {
-    value.GetSerializedData([](const DataSpan& span) {
+    const bool root = &value == gRoot;
+    value.GetSerializedData([root](const DataSpan& span) {
         if (span.data < gBegin || span.size > static_cast<size_t>(gEnd - span.data)) std::abort();
-        if (span.size > gRescanBudget) return;
+        if (root || span.size > gRescanBudget) return;
         gRescanBudget -= span.size;
         CJsonScanner scanner;
         auto again = scanner.Scan(reinterpret_cast<const char*>(span.data), span.size);
@@ -113,7 +117,7 @@ void Walk(CJsonValue& value) {
 
 // A strict UTF-8 text as UTF-16 units; false for any ill-formed byte, whose replacement is the
 // decoder's own business (the text kernels' tests hold it).
-bool Utf16Of(std::string_view text, std::wstring& out) {
+FUZZ_UNTRACED bool Utf16Of(std::string_view text, std::wstring& out) {
     out.clear();
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -150,7 +154,7 @@ bool Utf16Of(std::string_view text, std::wstring& out) {
     return true;
 }
 
-bool AllDigits(std::string_view text) {
+FUZZ_UNTRACED bool AllDigits(std::string_view text) {
     if (text.empty()) return false;
     for (const char c : text) {
         if (c < '0' || c > '9') return false;
@@ -165,7 +169,7 @@ struct Integer {
     uint64_t magnitude = 0;
 };
 
-bool IntegerOf(std::string_view token, Integer& integer) {
+FUZZ_UNTRACED bool IntegerOf(std::string_view token, Integer& integer) {
     integer.negative = !token.empty() && token.front() == '-';
     if (integer.negative) token.remove_prefix(1);
     if (!AllDigits(token)) return false;
@@ -179,7 +183,7 @@ bool IntegerOf(std::string_view token, Integer& integer) {
 
 // The signed and unsigned results the token's integer must give, checked through every width.
 template <typename T>
-void CheckInteger(const CJsonNumber& number, bool converts, int64_t value) {
+FUZZ_UNTRACED void CheckInteger(const CJsonNumber& number, bool converts, int64_t value) {
     T out{};
     const bool inRange = converts && value >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
                          (value < 0 || static_cast<uint64_t>(value) <=
@@ -188,7 +192,7 @@ void CheckInteger(const CJsonNumber& number, bool converts, int64_t value) {
     if (inRange) Require(static_cast<int64_t>(out) == value, "an integer's value");
 }
 
-void CheckNumber(const CJsonNumber& number, const std::string& token) {
+FUZZ_UNTRACED void CheckNumber(const CJsonNumber& number, const std::string& token) {
     Require(number.GetText() == token, "a number keeps its token");
     Integer integer;
     if (IntegerOf(token, integer)) {
@@ -249,7 +253,7 @@ void CheckNumber(const CJsonNumber& number, const std::string& token) {
     if (fits) Require(f == static_cast<float>(expected), "a float's value");
 }
 
-void CheckString(const CJsonString& string, const std::string& text) {
+FUZZ_UNTRACED void CheckString(const CJsonString& string, const std::string& text) {
     Require(string.Text() == text, "a string's text");
     std::string narrow;
     Require(string.Get(narrow) && narrow == text, "a string read as std::string");
@@ -278,12 +282,12 @@ void CheckString(const CJsonString& string, const std::string& text) {
 
 void Compare(CJsonValue& value, const ReferenceValue& expected);
 
-void CompareObject(CJsonObject& object, const ReferenceValue& expected) {
+FUZZ_UNTRACED void CompareObject(CJsonObject& object, const ReferenceValue& expected) {
     Require(object.GetVersion() == expected.version, "an object's version");
     Require(object.GetMemberCount() == expected.members.size(), "an object's member count");
     const CJsonObject::Member* members = object.GetMembers();
     for (size_t i = 0; i < expected.members.size(); ++i) {
-        const std::string& name = expected.members[i].first;
+        const std::string& name = expected.members[i].name;
         const CJsonObject::Name& held = *members[i].name;
         Require(std::string_view(held.Bytes(), held.size) == name && held.Bytes()[held.size] == 0,
                 "a member's name, in the order names first appear");
@@ -298,21 +302,21 @@ void CompareObject(CJsonObject& object, const ReferenceValue& expected) {
         if (!name.empty() && member->GetKind() == CJsonValue::kString) {
             std::string text;
             Require(object.GetItem(name.c_str(), name.size(), text) &&
-                        text == expected.members[i].second->text,
+                        text == expected.members[i].value.text,
                     "a named read of a string member");
         }
         const uint32_t kind = member->GetKind();
         if (kind == CJsonValue::kObject || kind == CJsonValue::kArray) {
             Require(ParentOf(member) == &object, "a member's parent");
         }
-        Compare(*member, *expected.members[i].second);
+        Compare(*member, expected.members[i].value);
     }
 }
 
-void CompareArray(CJsonArray& array, const ReferenceValue& expected) {
+FUZZ_UNTRACED void CompareArray(CJsonArray& array, const ReferenceValue& expected) {
     Require(array.GetItemCount() == expected.items.size(), "an array's item count");
     array.ResetReadIndex();
-    for (const auto& item : expected.items) {
+    for (const ReferenceValue& item : expected.items) {
         Require(array.PeekItem() != nullptr, "an item to peek at");
         CJsonValue* taken = array.TakeItem();
         Require(taken != nullptr, "an item in document order");
@@ -321,13 +325,13 @@ void CompareArray(CJsonArray& array, const ReferenceValue& expected) {
             Require(ParentOf(taken) == &array, "an item's parent");
         }
         // The item's own walk moves only its own read index.
-        Compare(*taken, *item);
+        Compare(*taken, item);
     }
     Require(array.TakeItem() == nullptr && array.PeekItem() == nullptr, "no item past the last");
     array.ResetReadIndex();
 }
 
-void Compare(CJsonValue& value, const ReferenceValue& expected) {
+FUZZ_UNTRACED void Compare(CJsonValue& value, const ReferenceValue& expected) {
     switch (expected.kind) {
         case ReferenceValue::Kind::kString:
             Require(value.GetKind() == CJsonValue::kString, "a string's kind");
@@ -364,8 +368,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InstallDiagnosticsOnce();
     gBegin = data;
     gEnd = data + size;
-    gRescanBudget = 4 * size + 4096;
-    std::unique_ptr<ReferenceValue> expected;
+    gRescanBudget = 2 * size + 4096;
+    ReferenceValue expected;
     const ReferenceJson::Verdict verdict = ReferenceJson(data, size).Read(expected);
     CJsonScanner scanner;
     auto root = scanner.Scan(reinterpret_cast<const char*>(data), size);
@@ -374,7 +378,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "the scanner accepts what the second reading accepts");
     }
     if (root == nullptr) return 0;
-    if (verdict == ReferenceJson::Verdict::kValid) Compare(*root, *expected);
+    gRoot = root.get();
+    if (verdict == ReferenceJson::Verdict::kValid) Compare(*root, expected);
     Walk(*root);
     return 0;
 }
