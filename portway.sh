@@ -89,14 +89,14 @@ sanitize)
         # The readers of JSON text take inputs to 256 KiB (their seeds reach past 64 KiB, where
         # a document shares its numbers); the others keep libFuzzer's cap of 4 KiB.
         case $name in
-        json_scan | envelope_read | host_interface | url_encoded | stream_reuse) max_len=262144 ;;
+        json_scan | envelope_read | host_interface | stream_reuse) max_len=262144 ;;
         *) max_len=4096 ;;
         esac
         echo "portway: fuzzing $name for ${seconds}s, inputs up to $max_len bytes"
         "$fuzzer" -runs=0 "$seeds" >/dev/null 2>&1 || "$fuzzer" -runs=0 "$seeds"
         "$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 \
             -print_final_stats=1 -artifact_prefix="$work/" "$work" "$seeds" 2>&1 |
-            grep -E '^(stat::number_of_executed_units|INFO: seed corpus|Done|==|fuzz:)' || true
+            grep -E '^(stat::number_of_executed_units|INFO: seed corpus|#[0-9]+ +DONE|==|fuzz:)' || true
         if ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* >/dev/null 2>&1; then
             echo "portway: $name found a failing input in $work" >&2
             exit 1

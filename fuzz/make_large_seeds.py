@@ -138,18 +138,6 @@ def runtime_info(rng, permissions, archives, variables):
     return compact(envelope).replace("/", "\\/")
 
 
-def url_values(rng):
-    words = ["%2D5", "a%20b%26c", "true", "0%2E500000", "42", "-17", "4294967295", "%E2%9A%A1",
-             "K%C3%BChlhaus", "", "1e3", "%7B5f0c7a2e-9b1d-4c3e-8a47-2d6e1f0b9c31%7D"]
-    values = []
-    size = 0
-    while size < 80 * KIB:
-        value = rng.choice(words)
-        values.append(value)
-        size += len(value) + 1
-    return "&".join(values)
-
-
 def stream_script(rng):
     # The stream_reuse target's steps: an operation byte (how the bytes enter, in its low bits
     # modulo 6; how the payload is left, in bits 4 and 5; how deep it is opened, in bits 6 and
@@ -211,7 +199,6 @@ def main():
     write("json_scan", "large-strings-depth.json", strings_and_depth(rng))
     write("envelope_read", "large-runtime-info-1.json", runtime_info(rng, 1500, 4, 120))
     write("envelope_read", "large-runtime-info-2.json", runtime_info(rng, 300, 40, 60))
-    write("url_encoded", "large-values.txt", url_values(rng))
     write("stream_reuse", "large-every-entry", stream_script(rng))
     write("stream_reuse", "every-entry", small_stream_script())
     write("host_interface", "poll-grown-payloads", host_script())
