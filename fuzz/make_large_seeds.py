@@ -139,11 +139,11 @@ def runtime_info(rng, permissions, archives, variables):
 
 
 def stream_script(rng):
-    # The stream_reuse target's steps: an operation byte (how the bytes enter, in its low bits
-    # modulo 6; how the payload is left, in bits 4 and 5; how deep it is opened, in bits 6 and
-    # 7), then the payload's size in three bytes and the payload. Large and small payloads in
+    # The stream_reuse target's steps: an operation byte (how the bytes enter, in its low four
+    # bits modulo 6; how the payload is left, in bits 4 and 5; how deep it is opened, in bits 6
+    # and 7), then the payload's size in three bytes (none for Clear) and the payload. Large and small payloads in
     # turn, through every way in, each left in every way.
-    large = runtime_info(rng, 1200, 3, 100).encode("utf-8")
+    large = runtime_info(rng, 800, 2, 100).encode("utf-8")
     small = open(os.path.join(HERE, "corpus", "envelope_read", "runtime-info-1.json"), "rb").read()
     other = open(os.path.join(HERE, "corpus", "envelope_read", "runtime-info-3.json"), "rb").read()
     steps = [
@@ -158,7 +158,7 @@ def stream_script(rng):
     out = bytearray([0])  # kind 3, the runtime information
     for op, payload in steps:
         out.append(op)
-        if op % 6 != 4:
+        if (op & 0x0F) % 6 != 4:
             out += struct.pack("<I", len(payload))[:3] + payload
     return bytes(out)
 
@@ -171,8 +171,20 @@ def small_stream_script():
     for op, payload in [(0x00, texts[0]), (0xD1, texts[1]), (0x05, texts[2]), (0x22, texts[3]),
                         (0x13, texts[0]), (0x34, b""), (0x02, texts[1]), (0x60, texts[2])]:
         out.append(op)
-        if op % 6 != 4:
+        if (op & 0x0F) % 6 != 4:
             out += struct.pack("<I", len(payload))[:3] + payload
+    return bytes(out)
+
+
+def open_then_assign():
+    # A payload opened and left, then a longer one assigned: the buffer's storage moves while
+    # the old document is still open, which is the read after free that the open mode looks for.
+    first = open(os.path.join(HERE, "corpus", "envelope_read", "runtime-info-4.json"), "rb").read()
+    then = open(os.path.join(HERE, "corpus", "envelope_read", "runtime-info-1.json"), "rb").read()
+    out = bytearray([0])
+    for op, payload in [(0x11, first), (0x01, then)]:
+        out.append(op)
+        out += struct.pack("<I", len(payload))[:3] + payload
     return bytes(out)
 
 
@@ -201,6 +213,7 @@ def main():
     write("envelope_read", "large-runtime-info-2.json", runtime_info(rng, 300, 40, 60))
     write("stream_reuse", "large-every-entry", stream_script(rng))
     write("stream_reuse", "every-entry", small_stream_script())
+    write("stream_reuse", "open-then-assign", open_then_assign())
     write("host_interface", "poll-grown-payloads", host_script())
 
 

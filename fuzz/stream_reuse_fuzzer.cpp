@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool cleared = true;
     for (size_t step = 0; step < kMaxSteps && !script.Done(); ++step) {
         const uint8_t op = script.Byte();
-        const auto entry = static_cast<Entry>(op % 6);
+        const auto entry = static_cast<Entry>((op & 0x0F) % 6);
         const auto leave = static_cast<Leave>(op >> 4 & 3);
         const size_t depth = op >> 6;
         DataSpan span{};
@@ -170,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Whatever the last payload left open, nothing of it answers before the next open.
             std::wstring wide;
             uint32_t flags = 0;
-            fuzz::Require(!stream.Read("ConversationId", wide) && !stream.Read("Flags", flags),
+            fuzz::Require(!stream.Read("ConversationId", wide) && !stream.Read("Name", wide) &&
+                              !stream.Read("Flags", flags),
                           "no read before the new payload is opened");
         }
         switch (leave) {
