@@ -96,7 +96,7 @@ sanitize)
         "$fuzzer" -runs=0 "$seeds" >/dev/null 2>&1 || "$fuzzer" -runs=0 "$seeds"
         "$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 \
             -print_final_stats=1 -artifact_prefix="$work/" "$work" "$seeds" 2>&1 |
-            grep -E '^(stat::number_of_executed_units|INFO: seed corpus|#[0-9]+ +DONE|==|fuzz:)' || true
+            grep -E '^(stat::number_of_executed_units|INFO: seed corpus|#[0-9]+[[:space:]]+DONE|==|fuzz:)' || true
         if ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* >/dev/null 2>&1; then
             echo "portway: $name found a failing input in $work" >&2
             exit 1
