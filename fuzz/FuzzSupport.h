@@ -3,11 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "foundation/Diagnostics.h"
 #include "foundation/SerializerMessages.h"
+
+// For a target's own oracles: their branches are no coverage of the module, and tracing their
+// byte-by-byte comparisons would cost more than the reader they check.
+#if defined(__clang__)
+#define FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_UNTRACED
+#endif
 
 namespace fuzz {
 
@@ -34,6 +43,13 @@ inline void InstallDiagnosticsOnce() {
 // A broken property is a finding: abort, so that libFuzzer keeps the input.
 inline void Require(bool condition) {
     if (!condition) std::abort();
+}
+
+// The same, saying which property broke.
+inline void Require(bool condition, const char* property) {
+    if (condition) return;
+    std::fprintf(stderr, "fuzz: broken property: %s\n", property);
+    std::abort();
 }
 
 }  // namespace fuzz

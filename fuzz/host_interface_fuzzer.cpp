@@ -3,7 +3,9 @@
 // answers, refusals and payloads the script chooses too. Callbacks read, return early, throw,
 // destroy what they were called from, poll again or keep a converter for later. After each
 // script everything is destroyed and the stand-in's accounting must balance: every buffer
-// released exactly once, no handle left alive, none used after its release.
+// released exactly once, no handle left alive, none used after its release. A payload text may
+// be grown past 64 KiB, so that polls read large documents too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -115,15 +117,35 @@ private:
         return false;
     }
 
+    // A payload text grown past 64 KiB, where a document shares its short numbers: a member
+    // the reader does not know, holding from 1,400 to 5,480 small records, before the text's
+    // last closing brace.
+    static void Grow(stratum::Bytes& bytes, uint8_t size) {
+        const auto brace = std::find(bytes.rbegin(), bytes.rend(), '}');
+        if (brace == bytes.rend()) return;
+        std::string padding = ",\"Padding\":[";
+        const size_t count = 1400 + size_t{size} * 16;
+        for (size_t i = 0; i < count; ++i) {
+            padding += i == 0 ? "{\"Code\":" : ",{\"Code\":";
+            padding += std::to_string(i % 7) + ",\"Text\":\"Halle_10.Presse160.Position_" +
+                       std::to_string(i) + "\"}";
+        }
+        padding += ']';
+        bytes.insert(brace.base() - 1, padding.begin(), padding.end());
+    }
+
     // A payload: one of the built-in scenario's (runtime information, a provider list, user
-    // information) or raw script bytes, then perhaps cut short or with one byte changed.
+    // information, perhaps grown) or raw script bytes, then perhaps cut short or with one byte
+    // changed.
     stratum::Bytes Payload() {
         stratum::Bytes bytes;
+        bool text = false;
         switch (script_.Below(4)) {
             case 0: {
                 const std::vector<std::string> texts = stratum::DefaultPayloadTexts();
-                const std::string& text = texts[script_.Below(texts.size())];
-                bytes.assign(text.begin(), text.end());
+                const std::string& chosen = texts[script_.Below(texts.size())];
+                bytes.assign(chosen.begin(), chosen.end());
+                text = true;
                 break;
             }
             case 1:
@@ -136,6 +158,7 @@ private:
                 return script_.Bytes(64);
         }
         const uint8_t change = script_.Byte();
+        if (text && (change & 0x40) != 0) Grow(bytes, script_.Byte());
         if (!bytes.empty() && (change & 1) != 0) bytes.resize(script_.Below(bytes.size()));
         if (!bytes.empty() && (change & 2) != 0) {
             bytes[script_.Below(bytes.size())] = script_.Byte();
@@ -198,7 +221,7 @@ private:
         ++nesting_;
         const Leave leave{nesting_};
         subscription->FetchPayloads([&, subscription](CV::IConverter& reader,
-                                                                 const uint8_t* accompanying) {
+                                                      const uint8_t* accompanying) {
             fuzz::Require(accompanying != nullptr);
             const uint8_t action = script_.Byte();
             if (nesting_ == 1) {
@@ -253,7 +276,8 @@ private:
                 DestroyHandler(slot);
                 break;
             case 2:
-                if (slot.handler) slot.handler->CreateDHSession(DhSessionArgs{0, L"a", L"b", L"c", L"d", L"e"});
+                if (slot.handler)
+                    slot.handler->CreateDHSession(DhSessionArgs{0, L"a", L"b", L"c", L"d", L"e"});
                 break;
             case 3:
                 DestroyDHSession(slot);
@@ -268,7 +292,8 @@ private:
                 }
                 break;
             case 5:
-                if (slot.handler) slot.handler->OpenBrowser(static_cast<uint32_t>(script_.Below(4)));
+                if (slot.handler)
+                    slot.handler->OpenBrowser(static_cast<uint32_t>(script_.Below(4)));
                 break;
             case 6:
             case 7:
@@ -344,7 +369,8 @@ private:
                 }
                 break;
             case 15:
-                stratum::SetPayloadsForAnyTopic({PayloadAnswer(), PayloadAnswer(), PayloadAnswer()});
+                stratum::SetPayloadsForAnyTopic(
+                    {PayloadAnswer(), PayloadAnswer(), PayloadAnswer()});
                 break;
             case 16:
                 stratum::AppendPayload("subscription#" + std::to_string(1 + script_.Below(6)),
