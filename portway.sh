@@ -5,8 +5,7 @@
 #   ./portway.sh sanitize  Clang build under AddressSanitizer and UndefinedBehaviorSanitizer:
 #                        the whole test suite, then every fuzz target over its corpus and for a
 #                        short bounded run (PORTWAY_FUZZ_SECONDS, default 30; the JSON readers
-#                        with inputs to 256 KiB; PORTWAY_FUZZ_REUSE_WHILE_OPEN=ON lets
-#                        stream_reuse leave documents open before new bytes)
+#                        then again with inputs to 256 KiB)
 #   ./portway.sh memcheck  the test suite under valgrind (no error, no leak)
 #   ./portway.sh tsan    Clang build under ThreadSanitizer of the suite that uses the module from
 #                        many threads at once (handlers, converters, globals, diagnostics)
@@ -73,11 +72,8 @@ test)
 sanitize)
     install_missing "${packages[@]}" clang libclang-rt-14-dev
     build=${PORTWAY_SANITIZE_BUILD_DIR:-$here/build-sanitize}
-    # stream_reuse leaves documents open before new bytes arrive only with this on (ON or OFF).
-    reuse_while_open=${PORTWAY_FUZZ_REUSE_WHILE_OPEN:-OFF}
     CC=clang CXX=clang++ configure_and_build -DPORTWAY_SANITIZE=address,undefined \
-        -DPORTWAY_BUILD_FUZZ=ON -DPORTWAY_WERROR=ON \
-        -DPORTWAY_FUZZ_REUSE_WHILE_OPEN="$reuse_while_open"
+        -DPORTWAY_BUILD_FUZZ=ON -DPORTWAY_WERROR=ON
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
     ctest --test-dir "$build" --output-on-failure -j "$jobs"
     seconds=${PORTWAY_FUZZ_SECONDS:-30}
@@ -87,16 +83,20 @@ sanitize)
         seeds="$here/fuzz/corpus/$name"
         work=$(mktemp -d)
         # The readers of JSON text take inputs to 256 KiB (their seeds reach past 64 KiB, where
-        # a document shares its numbers); the others keep libFuzzer's cap of 4 KiB.
+        # a document shares its numbers), after a third as long on small inputs, which run a
+        # hundred times faster; the others keep libFuzzer's cap of 4 KiB.
         case $name in
-        json_scan | envelope_read | host_interface | stream_reuse) max_len=262144 ;;
-        *) max_len=4096 ;;
+        json_scan | envelope_read | host_interface | stream_reuse) rounds="4096:$((seconds / 3 + 1)) 262144:$seconds" ;;
+        *) rounds="4096:$seconds" ;;
         esac
-        echo "portway: fuzzing $name for ${seconds}s, inputs up to $max_len bytes"
         "$fuzzer" -runs=0 "$seeds" >/dev/null 2>&1 || "$fuzzer" -runs=0 "$seeds"
-        "$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 \
-            -print_final_stats=1 -artifact_prefix="$work/" "$work" "$seeds" 2>&1 |
-            grep -E '^(stat::number_of_executed_units|INFO: seed corpus|#[0-9]+[[:space:]]+DONE|==|fuzz:)' || true
+        for round in $rounds; do
+            max_len=${round%%:*}
+            echo "portway: fuzzing $name for ${round#*:}s, inputs up to $max_len bytes"
+            "$fuzzer" -max_total_time="${round#*:}" -max_len="$max_len" -rss_limit_mb=2048 \
+                -print_final_stats=1 -artifact_prefix="$work/" "$work" "$seeds" 2>&1 |
+                grep -E '^(stat::number_of_executed_units|INFO: seed corpus|#[0-9]+[[:space:]]+DONE|==|fuzz:)' || true
+        done
         if ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* >/dev/null 2>&1; then
             echo "portway: $name found a failing input in $work" >&2
             exit 1

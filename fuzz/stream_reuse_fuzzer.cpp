@@ -4,9 +4,8 @@
 // opened and left, or cut short by a throwing hook. Whatever came before, the reused reader must
 // read the new bytes exactly as a fresh reader does.
 //
-// Leaving a document open before new bytes arrive (PORTWAY_FUZZ_REUSE_WHILE_OPEN) is the host
-// that returns early or catches a hook's exception; without it the target closes what it opened
-// first, as a careful host does.
+// A document left open before new bytes arrive is the host that returns early or catches a
+// hook's exception.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,13 +20,8 @@
 #include "converters/ConverterFactory.h"
 #include "hostile/HostReaders.h"
 
-#ifndef PORTWAY_FUZZ_REUSE_WHILE_OPEN
-#define PORTWAY_FUZZ_REUSE_WHILE_OPEN 0
-#endif
-
 namespace {
 
-constexpr bool kReuseWhileOpen = PORTWAY_FUZZ_REUSE_WHILE_OPEN != 0;
 constexpr size_t kMaxSteps = 16;
 
 class Script {
@@ -100,7 +94,7 @@ void ReadAndThrow(CV::IConverter& reader) {
         if (!std::holds_alternative<std::function<bool()>>(record[index])) continue;
         const char* name = reader.GetPropertyName(index);
         record[index] = std::function<bool()>([&reader, index, name]() -> bool {
-            if (!kReuseWhileOpen || reader.CreateSubConverter(index) == nullptr) throw HookFault();
+            if (reader.CreateSubConverter(index) == nullptr) throw HookFault();
             return reader.ReadCollection(
                 name, [](size_t) {}, [](size_t) -> bool { throw HookFault(); });
         });
@@ -166,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cleared = entry == Entry::kClear;
         current = std::move(bytes);
         const hostile::Reading fresh = FreshReading(kind, cleared ? nullptr : &current);
-        if (kReuseWhileOpen) {
+        {
             // Whatever the last payload left open, nothing of it answers before the next open.
             std::wstring wide;
             uint32_t flags = 0;
@@ -182,16 +176,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case Leave::kOpen: {
-                const size_t opened = OpenAndLeave(*reader, depth);
-                if (!kReuseWhileOpen) {
-                    for (size_t i = 1; i < opened; ++i) stream.End(0);
-                    if (opened != 0) reader->EndObject();
-                }
+                OpenAndLeave(*reader, depth);
                 break;
             }
             case Leave::kThrow:
                 ReadAndThrow(*reader);
-                if (!kReuseWhileOpen) reader->EndObject();
                 break;
             case Leave::kUntouched:
                 break;
