@@ -80,8 +80,7 @@ const std::map<std::string, std::string>& ExpectedReadings() {
          "L\"Operators\" L\"Ingenieure S\u00fcd\" L\"\u7ba1\u7406\u8005\""},
         {"configuration",
          "ok {\"DataHubClient\", \"c2a4e6f8\", L\"Portway H\u00f6st\", L\"10.0.4\"}"},
-        {"provider",
-         "ok {L\"DataHub\", L\"dh-berlin-01\", 1, L\"Hub M\u00fcnchen\", L\"10.0.4\"}"},
+        {"provider", "ok {L\"DataHub\", L\"dh-berlin-01\", 1, L\"Hub M\u00fcnchen\", L\"10.0.4\"}"},
         {"account", "ok {L\"jkowalski\", L\"Windows\", L\"alt\", L\"neu \u00fc \U0001F3ED\"}"},
         {"runtime-info-1",
          "ok {L\"Projekt Presswerk S\u00fcd\", hook, L\"<RSAKeyValue><Modulus>"

@@ -73,6 +73,18 @@ inline std::vector<uint8_t> BytesOf(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// A user-data payload (kind 8) for the account, with two groups or none.
+inline std::vector<uint8_t> UserDataBytes(const std::u16string& account, bool groups = true) {
+    BinaryVector bytes;
+    bytes.Wide(account).Wide(u"Windows").Wide(u"J\u00fcrgen");
+    if (groups) {
+        bytes.Count(2).Wide(u"Operators").Wide(u"\u7ba1\u7406\u8005");
+    } else {
+        bytes.Count(0);
+    }
+    return bytes.Bool(true).Take();
+}
+
 inline std::function<std::unique_ptr<CV::IConverter>()> FactoryReader(uint32_t kind) {
     return [kind] { return ConverterFactoryInstance().CreateConverter(kind, true); };
 }

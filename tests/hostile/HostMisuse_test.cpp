@@ -17,6 +17,7 @@
 #include <stratum/Stratum.h>
 #include <stratum/StratumControl.h>
 
+#include "Fixtures.h"
 #include "HostReaders.h"
 #include "converters/ConverterFactory.h"
 #include "host/Globals.h"
@@ -339,14 +340,7 @@ TEST_F(HostMisuseTest, NewBytesWhileAPayloadIsOpenEndIt) {
         bool named;                     // reads at the top level fail
     };
     const auto user = [](const std::u16string& account, bool groups) {
-        test::ByteWriter bytes;
-        bytes.Wide(account).Wide(u"Windows").Wide(u"J\u00fcrgen");
-        if (groups) {
-            bytes.Count(2).Wide(u"Operators").Wide(u"\u7ba1\u7406\u8005");
-        } else {
-            bytes.Count(0);
-        }
-        return bytes.Bool(true).Take();
+        return hostile::UserDataBytes(account, groups);
     };
     const Kind kinds[] = {
         {"runtime information", 3, BytesOf(test::RuntimeEnvelope("the first payload")),

@@ -20,13 +20,13 @@ namespace {
 class PollAllocationsTest : public test::StandInTest {};
 
 TEST_F(PollAllocationsTest, PollingAllocatesPerPayloadWhatADirectReaderDoes) {
-    const std::vector<std::string> texts = {test::RuntimeEnvelope("first"),
-                                            test::RuntimeEnvelope("second"),
-                                            test::RuntimeEnvelope("third"),
-                                            test::RuntimeEnvelope("fourth")};
+    const std::vector<std::string> texts = {
+        test::RuntimeEnvelope("first"), test::RuntimeEnvelope("second"),
+        test::RuntimeEnvelope("third"), test::RuntimeEnvelope("fourth")};
     std::vector<size_t> direct;
     {
-        std::unique_ptr<CV::IConverter> reader = ConverterFactoryInstance().CreateConverter(3, true);
+        std::unique_ptr<CV::IConverter> reader =
+            ConverterFactoryInstance().CreateConverter(3, true);
         for (const std::string& text : texts) {
             reader->GetInputStream()->SetData(
                 DataSpan{reinterpret_cast<const uint8_t*>(text.data()), text.size()});

@@ -98,14 +98,7 @@ std::ostream& operator<<(std::ostream& out, const Source& source) {
 }
 
 std::vector<uint8_t> UserData(const std::u16string& account, bool groups = true) {
-    hostile::BinaryVector bytes;
-    bytes.Wide(account).Wide(u"Windows").Wide(u"J\u00fcrgen");
-    if (groups) {
-        bytes.Count(2).Wide(u"Operators").Wide(u"\u7ba1\u7406\u8005");
-    } else {
-        bytes.Count(0);
-    }
-    return bytes.Bool(true).Take();
+    return hostile::UserDataBytes(account, groups);
 }
 
 std::vector<Source> Sources() {

@@ -73,7 +73,8 @@ void CloseLibrary(void* library) {
 std::string ProgramFolder() {
     std::vector<wchar_t> self(MAX_PATH);
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
         if (length == 0) return ".";
         if (length < self.size()) {
             std::string folder = Narrow(std::wstring(self.data(), length));
