@@ -15,7 +15,9 @@
 #                        (PORTWAY_RELEASE_BUILD_DIR/package/); lintian must report no error
 #   ./portway.sh tidy    clang-tidy over the module's code (src/, stratum/)
 #   ./portway.sh windows  cross-build for Windows x64 with MinGW-w64 (GoogleTest from Debian's
-#                        sources too) in build-windows/ and run the whole test suite under Wine
+#                        sources too) in build-windows/ and run the whole test suite under Wine;
+#                        then build the ZIP package into build-windows/package/, build
+#                        examples/host against the unpacked ZIP and run it under Wine
 # PORTWAY_BUILD_DIR chooses the build folder (default: build), PORTWAY_JOBS the number of
 # parallel jobs (default: all processors). With CI set in the environment,
 # warnings are errors.
@@ -249,14 +251,41 @@ windows)
     configure_and_build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DGTest_DIR="$gtest/lib/cmake/GTest" \
         -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json"
     ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null
-    # The Windows package: the DLLs and programs, the headers and the CMake package.
+    # The Windows package: the DLLs and programs (stripped), the import libraries, the headers,
+    # the CMake package and the licence.
+    rm -f "$build"/package/portway-*.zip
     (cd "$build" && cpack -G ZIP -B "$build/package" >/dev/null)
     zip=$(ls "$build"/package/portway-*.zip)
     listing=$(cmake -E tar tf "$zip")
     for f in bin/Portway_10_0.dll bin/Stratum_10_0.dll bin/portway-host.exe \
-        include/portway/Portway.h lib/cmake/Portway/PortwayConfig.cmake; do
+        bin/stratum-scenario-dump.exe lib/libPortway_10_0.dll.a lib/libStratum_10_0.dll.a \
+        include/portway/Portway.h lib/cmake/Portway/PortwayConfig.cmake LICENSE; do
         grep -q "/$f\$" <<<"$listing" || { echo "portway: $(basename "$zip") lacks $f" >&2; exit 1; }
     done
+    work=$(mktemp -d)
+    trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+    (cd "$work" && cmake -E tar xf "$zip")
+    unpacked=$(echo "$work"/portway-*/)
+    unpacked=${unpacked%/}
+    for f in "$unpacked"/bin/*.dll "$unpacked"/bin/*.exe; do
+        if objdump -h "$f" | grep -q '\.debug_'; then
+            echo "portway: $(basename "$zip") holds $(basename "$f") with its debug information" >&2
+            exit 1
+        fi
+    done
+    # A host built against the unpacked ZIP alone, linking the import library, and run with the
+    # ZIP's bin/ on Wine's PATH only.
+    cmake -S "$here/examples/host" -B "$work/example" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DPortway_DIR="$unpacked/lib/cmake/Portway" "${example_werror[@]}" >/dev/null
+    cmake --build "$work/example" -j "$jobs" >/dev/null
+    WINEPATH="Z:${unpacked//\//\\}\\bin" wine_run "$wineloader" "$work/example/example-host.exe" \
+        </dev/null | tr -d '\r' | tee "$work/example.txt"
+    grep -q '^provider ' "$work/example.txt" && grep -q '^payload ' "$work/example.txt" ||
+        { echo "portway: the Windows example host printed no provider list or no payload" >&2; exit 1; }
+    if grep -q 'incomplete' "$work/example.txt"; then
+        echo "portway: the Windows example host could not read everything" >&2
+        exit 1
+    fi
     # The demo session of the host tool, non-ASCII texts included, as a Windows program.
     demo=$(wine_run "$wineloader" "$build/bin/portway-host.exe" demo </dev/null 2>&1 | tr -d '\r')
     for expected in 'Hub M\xc3\xbcnchen' 'K\xc3\xbchlhaus \xf0\x9f\x8f\xad Nord' \
@@ -265,7 +294,8 @@ windows)
         grep -qF -- "$(printf "$expected")" <<<"$demo" ||
             { echo "portway: the Windows demo lacks '$expected'" >&2; exit 1; }
     done
-    echo "portway: the Windows build passed its tests under Wine ($(wine_run "$wineloader" --version))"
+    echo "portway: the Windows build passed its tests under Wine ($(wine_run "$wineloader" --version));" \
+        "the package is $zip ($(($(stat -c %s "$zip") / 1024)) KiB)"
     ;;
 *)
     echo "usage: $0 run [host arguments] | test | sanitize | memcheck | tsan | install-check |" \

@@ -16,9 +16,12 @@ set_target_properties(Portway_10_0 PROPERTIES EXPORT_NAME Portway)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/portway
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 set_target_properties(Stratum_10_0 PROPERTIES EXPORT_NAME Stratum)
+# On Windows the DLLs go to bin/ and their import libraries to lib/, which a host that links the
+# module needs (the CMake package names them as the targets' IMPORTED_IMPLIB).
 install(TARGETS Portway_10_0 Stratum_10_0 portway_headers
         EXPORT PortwayTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET portway-host)
   install(TARGETS portway-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -62,6 +65,9 @@ if(NOT WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/doc/portway-host.1.gz
                 ${PROJECT_BINARY_DIR}/doc/stratum-scenario-dump.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  # The ZIP has no copyright file of its own: the licence goes at its top.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 endif()
 
 set(CPACK_PACKAGE_NAME portway)
@@ -72,10 +78,13 @@ process loads to reach a data-hub platform. The package holds the module, the
 stand-in platform library, the host tool portway-host, the public headers, a
 CMake package and a pkg-config file.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-# A Debian package on Linux; on Windows a ZIP of bin/ (the DLLs and programs), include/ and the
-# CMake package (cpack -G ZIP).
+# A Debian package on Linux; on Windows a ZIP (cpack -G ZIP) of bin/ (the DLLs and programs),
+# lib/ (the import libraries and the CMake package), include/ and the licence. The ZIP's binaries
+# are stripped (install/strip with the toolchain's strip); their debug information stays in the
+# build folder's unstripped copies.
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_STRIP_FILES ON)
 else()
   set(CPACK_GENERATOR DEB)
 endif()

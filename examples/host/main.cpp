@@ -1,7 +1,10 @@
-// A minimal Portway host: loads the module with dlopen, starts it with its own diagnostic output,
-// prints the data hub's provider list and the runtime-information payloads of one subscription,
-// and shuts down.   Usage: example-host [path/to/libPortway_10_0.so]
+// A minimal Portway host: loads the module with dlopen (on Windows it links the import library),
+// starts it with its own diagnostic output, prints the data hub's provider list and the
+// runtime-information payloads of one subscription, and shuts down.
+//   Usage: example-host [path/to/libPortway_10_0.so]   (on Windows: example-host)
+#if !defined(_WIN32)
 #include <dlfcn.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -150,41 +153,82 @@ bool RunSession(IBaseObject& base) {
     return ok;
 }  // the handler releases the platform's handler here, before the module is stopped
 
-template <typename Function>
-Function Symbol(void* module, const char* name) {
-    return reinterpret_cast<Function>(dlsym(module, name));
+// The module's entry points. On Linux the example loads the module at run time, as the hosts it
+// is made for do; on Windows the system loader has already found Portway_10_0.dll (and the
+// Stratum_10_0.dll it imports) beside the program or on PATH, through the import library.
+struct Module {
+    const char* path = nullptr;
+    void* handle = nullptr;  // dlopen's; closed last, after everything of the module is gone
+    GetBaseObjectFunction getBaseObject = nullptr;
+    BM::Diag::AddMessageSourceFunction add = nullptr;
+    BM::Diag::RemoveMessageSourceFunction remove = nullptr;
+    BM::Diag::SerializerMessageSourceFunction source = nullptr;
+};
+
+#if defined(_WIN32)
+bool Open(Module& module, int /*argc*/, char** /*argv*/) {
+    module = {"Portway_10_0.dll",
+              nullptr,
+              &GetBaseObject,
+              &BM::Diag::PortwayAddMessageSource,
+              &BM::Diag::PortwayRemoveMessageSource,
+              &BM::Diag::PortwaySerializerMessageSource};
+    return true;
 }
+
+void Close(Module& /*module*/) {}
+#else
+template <typename Function>
+Function Symbol(void* handle, const char* name) {
+    return reinterpret_cast<Function>(dlsym(handle, name));
+}
+
+bool Open(Module& module, int argc, char** argv) {
+    module.path = argc > 1 ? argv[1] : PORTWAY_MODULE_PATH;
+    module.handle = dlopen(module.path, RTLD_NOW | RTLD_LOCAL);
+    if (module.handle == nullptr) {
+        std::fprintf(stderr, "example-host: %s\n", dlerror());
+        return false;
+    }
+    module.getBaseObject = Symbol<GetBaseObjectFunction>(module.handle, "GetBaseObject");
+    module.add =
+        Symbol<BM::Diag::AddMessageSourceFunction>(module.handle, "PortwayAddMessageSource");
+    module.remove =
+        Symbol<BM::Diag::RemoveMessageSourceFunction>(module.handle, "PortwayRemoveMessageSource");
+    module.source = Symbol<BM::Diag::SerializerMessageSourceFunction>(
+        module.handle, "PortwaySerializerMessageSource");
+    return true;
+}
+
+void Close(Module& module) {
+    dlclose(module.handle);
+}
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : PORTWAY_MODULE_PATH;
-    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        std::fprintf(stderr, "example-host: %s\n", dlerror());
-        return 3;
-    }
-    auto getBaseObject = Symbol<GetBaseObjectFunction>(module, "GetBaseObject");
-    IBaseObject* base = getBaseObject != nullptr ? getBaseObject() : nullptr;
+    Module module;
+    if (!Open(module, argc, argv)) return 3;
+    IBaseObject* base = module.getBaseObject != nullptr ? module.getBaseObject() : nullptr;
     if (base == nullptr || !base->IsCompatible(PORTWAY_INTERFACE_VERSION)) {
-        std::fprintf(stderr, "example-host: %s is not a compatible Portway module\n", path);
-        dlclose(module);
+        std::fprintf(stderr, "example-host: %s is not a compatible Portway module\n", module.path);
+        Close(module);
         return 4;
     }
 
     // Without a message source, the module's parse errors reach no output at all. Its own texts
     // for them come without an output of their own: they are delivered to the one Create installs.
-    using namespace BM::Diag;
-    auto add = Symbol<AddMessageSourceFunction>(module, "PortwayAddMessageSource");
-    auto remove = Symbol<RemoveMessageSourceFunction>(module, "PortwayRemoveMessageSource");
-    auto source = Symbol<SerializerMessageSourceFunction>(module, "PortwaySerializerMessageSource");
-    const DiagMessageSource* texts = add && remove && source && add(source()) ? source() : nullptr;
+    const BM::Diag::DiagMessageSource* texts =
+        module.add && module.remove && module.source && module.add(module.source())
+            ? module.source()
+            : nullptr;
 
     PrintingOutput output;
     base->Create(output, 0, 0);  // the two start arguments go to the platform unchanged
     const bool ok = RunSession(*base);
     base->Destroy(output);
-    if (texts != nullptr) remove(texts);  // only after the last report can have used it
-    dlclose(module);
+    if (texts != nullptr) module.remove(texts);  // only after the last report can have used it
+    Close(module);
     return ok ? 0 : 1;
 }
