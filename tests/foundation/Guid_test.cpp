@@ -172,7 +172,7 @@ TEST(Guid, PlainFormOfBytesReadsAsItsWideText) {
             if (bytesRead) {
                 ASSERT_EQ(Bytes(byWords, byWords + 16), Bytes(fromWide, fromWide + 16));
             }
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
             uint8_t byBlocks[16] = {};
             ASSERT_EQ(BM::Detail::GuidDigitsSse2(text.data(), byBlocks), bytesRead);
             if (bytesRead) {
