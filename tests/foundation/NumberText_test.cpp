@@ -329,9 +329,16 @@ TEST(NumberTextFormatFixed, MatchesTheFixedFormOnRandomBitPatterns) {
 
 TEST(NumberTextFormatInteger, WritesDecimalDigits) {
     char out[BM::Number::kIntegerBufferSize];
-    const int64_t signedValues[] = {0, 7, -7, INT64_MAX, INT64_MIN};
-    for (const int64_t value : signedValues) {
-        EXPECT_EQ(std::string(out, BM::Number::FormatInt64(value, out)), Printf("%" PRId64, value));
+    const struct {
+        int64_t value;
+        const char* text;
+    } signedValues[] = {{0, "0"},
+                        {7, "7"},
+                        {-7, "-7"},
+                        {INT64_MAX, "9223372036854775807"},
+                        {INT64_MIN, "-9223372036854775808"}};
+    for (const auto& c : signedValues) {
+        EXPECT_EQ(std::string(out, BM::Number::FormatInt64(c.value, out)), c.text);
     }
     EXPECT_EQ(std::string(out, BM::Number::FormatUInt64(UINT64_MAX, out)), "18446744073709551615");
 }
