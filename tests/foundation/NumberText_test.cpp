@@ -6,19 +6,18 @@
 #include <bit>
 #include <cctype>
 #include <charconv>
-#include <cerrno>
 #include <cfenv>
 #include <cfloat>
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "support/FixedText.h"
