@@ -8,11 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/Hex.h"
+#include "foundation/Simd.h"
 
 namespace BM {
 
@@ -114,7 +111,7 @@ inline bool GuidDigitsWords(const char* text, uint8_t (&bytes)[16]) {
     return true;
 }
 
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
 // The digits' values of the sixteen bytes, and in hex a bit for each byte that is a digit.
 inline __m128i HexValues(__m128i text, unsigned& hex) {
     const __m128i digit = _mm_sub_epi8(text, _mm_set1_epi8('0'));
@@ -174,7 +171,7 @@ inline bool GuidDigitsSse2(const char* text, uint8_t (&bytes)[16]) {
 // little-endian; it gives what the template gives for the text's bytes as wide units.
 inline bool ParsePlainGuidText(const char* text, uint8_t (&bytes)[16]) {
     if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return false;
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
     return Detail::GuidDigitsSse2(text, bytes);
 #else
     if constexpr (std::endian::native == std::endian::little) {

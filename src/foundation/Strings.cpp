@@ -8,15 +8,12 @@
 #include <exception>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/DiagnosticChannel.h"
 #include "foundation/Hex.h"
+#include "foundation/Simd.h"
 #include "foundation/TextEncoding.h"
-#include "foundation/Utf8Encode.h"
 #include "foundation/TextKernels.h"
+#include "foundation/Utf8Encode.h"
 
 namespace BM {
 
@@ -166,7 +163,7 @@ namespace {
 
 // Never more units than bytes: a four-byte sequence gives two units, and every ill-formed
 // subpart (at least one byte) gives one U+FFFD.
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
 // Sixteen ASCII bytes widened to sixteen units with unpacks against zero.
 inline void Widen16(__m128i block, wchar_t* o) {
     const __m128i zero = _mm_setzero_si128();
@@ -252,11 +249,11 @@ inline void DecodeThreeByteRun(const unsigned char* in, size_t& i, size_t stop, 
 template <bool kSse2>
 Step DecodeUtf8(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out) {
     wchar_t* o = out;
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
     const size_t first = i;
 #endif
     while (i < stop) {
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
         while (kSse2 && stop - i >= 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
             if (_mm_movemask_epi8(block) != 0) break;
@@ -373,7 +370,7 @@ Step text::DecodeUtf8Scalar(const unsigned char* in, size_t i, size_t stop, size
     return DecodeUtf8<false>(in, i, stop, count, out);
 }
 
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
 Step text::DecodeUtf8Sse2(const unsigned char* in, size_t i, size_t stop, size_t count,
                           wchar_t* out) {
     return DecodeUtf8<true>(in, i, stop, count, out);
@@ -389,7 +386,7 @@ namespace {
 // How many bytes from the text's start are ASCII.
 size_t AsciiPrefix(const unsigned char* in, size_t count) {
     size_t i = 0;
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
     for (; count - i >= 64; i += 64) {
         const auto* p = reinterpret_cast<const __m128i*>(in + i);
         const __m128i any =

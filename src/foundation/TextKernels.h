@@ -9,13 +9,7 @@
 #include <string>
 #include <vector>
 
-// The x86-64 vector pairs: GCC, Clang and MinGW-w64 share the target attribute and the
-// processor check.
-#if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__) && defined(__SSE2__)
-#define PORTWAY_TEXT_X86 1
-#else
-#define PORTWAY_TEXT_X86 0
-#endif
+#include "foundation/Simd.h"
 
 namespace BM::text {
 
@@ -57,12 +51,12 @@ Step EncodeUtf8Scalar(const wchar_t* in, size_t i, size_t stop, size_t count, ch
 Step DecodeUtf8Scalar(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out);
 std::wstring WidenAscii(const unsigned char* in, size_t count);
 
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
 // Today's scalar walk with sixteen-byte ASCII blocks; defined next to the scalar pair.
 Step DecodeUtf8Sse2(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out);
 #endif
 
-#if PORTWAY_TEXT_X86
+#if PORTWAY_HAVE_AVX2_DISPATCH
 // Blocks of mixed one- to three-byte forms (TextKernelsDecodeAvx2.cpp); only where the processor
 // has AVX2. Reads the bytes before i too (the text's own, from in on).
 Step DecodeUtf8Avx2(const unsigned char* in, size_t i, size_t stop, size_t count, wchar_t* out);

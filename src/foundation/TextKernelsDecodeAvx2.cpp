@@ -9,13 +9,11 @@
 
 #include "foundation/TextKernels.h"
 
-#if PORTWAY_TEXT_X86
+#if PORTWAY_HAVE_AVX2_DISPATCH
 #include <immintrin.h>
 
 namespace BM::text {
 namespace {
-
-#define PORTWAY_AVX2 __attribute__((target("avx2")))
 
 constexpr size_t kShortText = 64;
 
@@ -45,8 +43,10 @@ constexpr std::array<CompressEntry, 256> kCompressTable = MakeCompressTable();
 // Hides a constant from the compiler, which would otherwise rebuild each one inside the block
 // loop (several instructions apiece) instead of keeping it in a register.
 template <typename T>
-PORTWAY_AVX2 inline T Opaque(T value) {
+PORTWAY_TARGET_AVX2 inline T Opaque(T value) {
+#if defined(__GNUC__) || defined(__clang__)
     __asm__("" : "+x"(value));
+#endif
     return value;
 }
 
@@ -57,7 +57,7 @@ struct Constants {
         ed, markerBits, continuationMarker, twoMarkers, threeMarkers;
 };
 
-PORTWAY_AVX2 inline Constants MakeConstants() {
+PORTWAY_TARGET_AVX2 inline Constants MakeConstants() {
     Constants k;
     k.signBit = Opaque(_mm256_set1_epi8(static_cast<char>(0x80)));
     k.continuationBelow = Opaque(_mm256_set1_epi8(static_cast<char>(0xC0)));  // signed: 80-BF
@@ -82,7 +82,8 @@ PORTWAY_AVX2 inline Constants MakeConstants() {
 // inside it, up to the first thing that is not. Bit k of the result: a taken form ends at p[k].
 // all: one bit per byte of the block.
 template <typename Vector>
-PORTWAY_AVX2 inline uint32_t TakenEnds(Vector b, Vector before, const Constants& k, uint32_t all) {
+PORTWAY_TARGET_AVX2 inline uint32_t TakenEnds(Vector b, Vector before, const Constants& k,
+                                              uint32_t all) {
     Vector flip, cont, lead2, lead3, bad;
     uint64_t continuations, twoOrMore, threeOrMore, faults;
     if constexpr (sizeof(Vector) == 32) {
@@ -129,7 +130,7 @@ PORTWAY_AVX2 inline uint32_t TakenEnds(Vector b, Vector before, const Constants&
     return static_cast<uint32_t>(ends & ((uint64_t{1} << std::countr_zero(problems)) - 1));
 }
 
-PORTWAY_AVX2 inline __m256i WidenBytes16(const unsigned char* p) {
+PORTWAY_TARGET_AVX2 inline __m256i WidenBytes16(const unsigned char* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
@@ -137,7 +138,7 @@ PORTWAY_AVX2 inline __m256i WidenBytes16(const unsigned char* p) {
 // with those of the one or two bytes before it when it is a continuation. XOR takes the lead
 // and marker bits out: (110aaaaa << 6) ^ 10bbbbbb ^ 0x3080 and, in 16 bits, (1110aaaa << 12) ^
 // (10bbbbbb << 6) ^ 10cccccc ^ 0x2080.
-PORTWAY_AVX2 inline __m256i ValuesAt16(const unsigned char* p, const Constants& k) {
+PORTWAY_TARGET_AVX2 inline __m256i ValuesAt16(const unsigned char* p, const Constants& k) {
     const __m256i w0 = WidenBytes16(p);
     const __m256i w1 = WidenBytes16(p - 1);
     const __m256i w2 = WidenBytes16(p - 2);
@@ -151,7 +152,7 @@ PORTWAY_AVX2 inline __m256i ValuesAt16(const unsigned char* p, const Constants& 
 }
 
 // Eight 16-bit values as eight units; all eight are written whatever the caller keeps.
-PORTWAY_AVX2 inline void StoreUnits8(__m128i units, wchar_t* o) {
+PORTWAY_TARGET_AVX2 inline void StoreUnits8(__m128i units, wchar_t* o) {
     if constexpr (sizeof(wchar_t) == 4) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_cvtepu16_epi32(units));
     } else {
@@ -160,7 +161,7 @@ PORTWAY_AVX2 inline void StoreUnits8(__m128i units, wchar_t* o) {
 }
 
 // The values whose bit in taken is set (the low sixteen bits), packed to o; writes 16 units.
-PORTWAY_AVX2 inline void StoreTaken16(__m256i values, uint32_t taken, wchar_t*& o) {
+PORTWAY_TARGET_AVX2 inline void StoreTaken16(__m256i values, uint32_t taken, wchar_t*& o) {
     const CompressEntry& low = kCompressTable[taken & 0xFF];
     const CompressEntry& high = kCompressTable[(taken >> 8) & 0xFF];
     StoreUnits8(_mm_shuffle_epi8(_mm256_castsi256_si128(values),
@@ -175,12 +176,13 @@ PORTWAY_AVX2 inline void StoreTaken16(__m256i values, uint32_t taken, wchar_t*& 
 
 // The bit width of the taken ends, i.e. the bytes taken, with no branch for none.
 inline size_t BytesTaken(uint32_t taken) {
-    return static_cast<size_t>(63 - __builtin_clzll((uint64_t{taken} << 1) | 1));
+    return static_cast<size_t>(63 - std::countl_zero((uint64_t{taken} << 1) | 1));
 }
 
 // One block of 32 or 16 bytes at p (p[-2] and p[-1] readable): returns the bytes taken and
 // writes as many units as the block has bytes, of which one per form taken is kept.
-PORTWAY_AVX2 inline size_t DecodeBlock32(const unsigned char* p, const Constants& k, wchar_t*& o) {
+PORTWAY_TARGET_AVX2 inline size_t DecodeBlock32(const unsigned char* p, const Constants& k,
+                                                wchar_t*& o) {
     const uint32_t taken =
         TakenEnds(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1)), k, 0xFFFFFFFFu);
@@ -189,7 +191,8 @@ PORTWAY_AVX2 inline size_t DecodeBlock32(const unsigned char* p, const Constants
     return BytesTaken(taken);
 }
 
-PORTWAY_AVX2 inline size_t DecodeBlock16(const unsigned char* p, const Constants& k, wchar_t*& o) {
+PORTWAY_TARGET_AVX2 inline size_t DecodeBlock16(const unsigned char* p, const Constants& k,
+                                                wchar_t*& o) {
     const uint32_t taken =
         TakenEnds(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1)), k, 0xFFFF);
@@ -198,7 +201,7 @@ PORTWAY_AVX2 inline size_t DecodeBlock16(const unsigned char* p, const Constants
 }
 
 // Sixteen ASCII bytes as sixteen units.
-PORTWAY_AVX2 inline void WidenAscii16(__m128i b, wchar_t* o) {
+PORTWAY_TARGET_AVX2 inline void WidenAscii16(__m128i b, wchar_t* o) {
     if constexpr (sizeof(wchar_t) == 4) {
         auto* target = reinterpret_cast<__m256i*>(o);
         _mm256_storeu_si256(target, _mm256_cvtepu8_epi32(b));
@@ -230,8 +233,8 @@ inline bool DecodeFourByte(const unsigned char* in, size_t count, wchar_t*& o) {
 // text's third byte, reading the two before. A block never keeps more units than it takes bytes
 // and writes as many as it has: its bytes ahead of stop leave room for the discarded ones.
 // Whatever a block stops at is taken on its own before the blocks go on.
-PORTWAY_AVX2 Step DecodeWalk(const unsigned char* in, size_t i, size_t stop, size_t count,
-                             wchar_t* out) {
+PORTWAY_TARGET_AVX2 Step DecodeWalk(const unsigned char* in, size_t i, size_t stop, size_t count,
+                                    wchar_t* out) {
     wchar_t* o = out;
     if (i < 2 && i < stop) {
         const Step step = DecodeUtf8Scalar(in, i, stop < 2 ? stop : 2, count, o);
@@ -286,7 +289,8 @@ PORTWAY_AVX2 Step DecodeWalk(const unsigned char* in, size_t i, size_t stop, siz
 
 }  // namespace
 
-PORTWAY_AVX2 PORTWAY_VECTORIZE std::wstring WidenAsciiAvx2(const unsigned char* in, size_t count) {
+PORTWAY_TARGET_AVX2 PORTWAY_VECTORIZE std::wstring WidenAsciiAvx2(const unsigned char* in,
+                                                                  size_t count) {
     return std::wstring(in, in + count);
 }
 
@@ -298,4 +302,4 @@ Step DecodeUtf8Avx2(const unsigned char* in, size_t i, size_t stop, size_t count
 
 }  // namespace BM::text
 
-#endif  // PORTWAY_TEXT_X86
+#endif  // PORTWAY_HAVE_AVX2_DISPATCH

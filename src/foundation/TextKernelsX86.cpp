@@ -9,16 +9,17 @@
 
 #include "foundation/TextKernels.h"
 
-#if PORTWAY_TEXT_X86
+#if PORTWAY_HAVE_AVX2_DISPATCH
 #include <immintrin.h>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
 #endif
 
 namespace BM::text {
 namespace {
 
-#if PORTWAY_TEXT_X86
-
-#define PORTWAY_AVX2 __attribute__((target("avx2")))
+#if PORTWAY_HAVE_AVX2_DISPATCH
 
 // Elements the scalar walk takes after a block the vector loop cannot, before it tries again:
 // short, because text switches kind every few characters.
@@ -101,10 +102,8 @@ constexpr std::array<PackEntry, 256> kPackTable = MakePackTable();
 
 // The bytes of words' two 128-bit halves, packed by the shuffles of first and second, stored
 // one after the other at o, which moves past them. Writes 32 bytes.
-PORTWAY_AVX2 __attribute__((always_inline)) inline void PackAndStore(__m256i words,
-                                                                     const PackEntry& first,
-                                                                     const PackEntry& second,
-                                                                     char*& o) {
+PORTWAY_TARGET_AVX2 PORTWAY_FORCE_INLINE void PackAndStore(__m256i words, const PackEntry& first,
+                                                           const PackEntry& second, char*& o) {
     const __m256i shuffle = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(first.shuffle))),
         _mm_load_si128(reinterpret_cast<const __m128i*>(second.shuffle)), 1);
@@ -137,7 +136,7 @@ constexpr std::array<PackEntry, 256> kTwoPackTable = MakeTwoPackTable();
 // Sixteen elements below 0x800, of one or two bytes each (ASCII, and accented Latin, Greek,
 // Cyrillic, Hebrew or Arabic text), encoded at once; false (nothing written) when any is 0x800
 // or above. Writes up to 32 bytes.
-PORTWAY_AVX2 inline bool EncodeLow16Avx2(const wchar_t* in, char*& o) {
+PORTWAY_TARGET_AVX2 inline bool EncodeLow16Avx2(const wchar_t* in, char*& o) {
     __m256i v;  // the sixteen elements in 16-bit lanes, in text order
     if constexpr (sizeof(wchar_t) == 4) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
@@ -190,7 +189,7 @@ PORTWAY_AVX2 inline bool EncodeLow16Avx2(const wchar_t* in, char*& o) {
 // unpaired surrogate, an element above 0xFFFF): the caller's walk takes those. Returns the bytes
 // written << 8 | the elements taken: with o by reference GCC laid out the basic-plane loop
 // differently and Latin ran about 1.4 times as long at the same instruction count.
-PORTWAY_AVX2 inline size_t EncodePairs8Avx2(__m256i u, char* o) {
+PORTWAY_TARGET_AVX2 inline size_t EncodePairs8Avx2(__m256i u, char* o) {
     const __m256i top = _mm256_and_si256(u, _mm256_set1_epi32(static_cast<int>(0xFFFFFC00u)));
     const __m256i high = _mm256_cmpeq_epi32(top, _mm256_set1_epi32(0xD800));
     const __m256i low = _mm256_cmpeq_epi32(top, _mm256_set1_epi32(0xDC00));
@@ -266,7 +265,7 @@ PORTWAY_AVX2 inline size_t EncodePairs8Avx2(__m256i u, char* o) {
 // once; blocks with surrogates or elements above 0xFFFF go to EncodePairs8Avx2. Returns the
 // elements taken (0: nothing written). Writes up to 32 bytes: the caller leaves room for 12 past
 // what is taken.
-PORTWAY_AVX2 inline size_t EncodeBmp8Avx2(const wchar_t* in, char*& o) {
+PORTWAY_TARGET_AVX2 inline size_t EncodeBmp8Avx2(const wchar_t* in, char*& o) {
     __m256i u;
     if constexpr (sizeof(wchar_t) == 4) {
         u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
@@ -314,8 +313,8 @@ inline bool IsPair(const wchar_t* in) {
     return (high & 0xFFFFFC00u) == 0xD800u && (low & 0xFFFFFC00u) == 0xDC00u;
 }
 
-PORTWAY_AVX2 Step EncodeUtf8Avx2(const wchar_t* in, size_t i, size_t stop, size_t count,
-                                 char* out) {
+PORTWAY_TARGET_AVX2 Step EncodeUtf8Avx2(const wchar_t* in, size_t i, size_t stop, size_t count,
+                                        char* out) {
     char* o = out;
     while (i < stop) {
         // Sixteen elements ahead: room for what the last block writes past its own bytes.
@@ -350,15 +349,36 @@ PORTWAY_AVX2 Step EncodeUtf8Avx2(const wchar_t* in, size_t i, size_t stop, size_
     return Step{i, static_cast<size_t>(o - out)};
 }
 
+#if defined(_MSC_VER)
+// GCC's and Clang's check reads a processor model that their own runtime library fills in, which
+// an MSVC-ABI link lacks; there the processor is asked itself: AVX2, and the system saving the
+// 256-bit registers (OSXSAVE, then XCR0's SSE and AVX state). Clang compiles xgetbv only for a
+// target with XSAVE.
+#if defined(__clang__)
+__attribute__((target("xsave")))
+#endif
+bool HasAvx2() {
+    int info[4];
+    __cpuid(info, 0);
+    if (info[0] < 7) return false;
+    __cpuid(info, 1);
+    constexpr int kOsXsave = 1 << 27, kAvx = 1 << 28;
+    if ((info[2] & (kOsXsave | kAvx)) != (kOsXsave | kAvx)) return false;
+    if ((_xgetbv(0) & 6) != 6) return false;
+    __cpuidex(info, 7, 0);
+    return (info[1] & (1 << 5)) != 0;
+}
+#else
 bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+#endif
 
-#endif  // PORTWAY_TEXT_X86
+#endif  // PORTWAY_HAVE_AVX2_DISPATCH
 
 constexpr Kernels kScalar{"scalar", EncodeUtf8Scalar, DecodeUtf8Scalar, WidenAscii};
-#if PORTWAY_TEXT_X86
+#if PORTWAY_HAVE_AVX2_DISPATCH
 constexpr Kernels kSse2{"sse2", EncodeUtf8Sse2, DecodeUtf8Sse2, WidenAscii};
 constexpr Kernels kAvx2{"avx2", EncodeUtf8Avx2, DecodeUtf8Avx2, WidenAsciiAvx2};
 #endif
@@ -366,7 +386,7 @@ constexpr Kernels kAvx2{"avx2", EncodeUtf8Avx2, DecodeUtf8Avx2, WidenAsciiAvx2};
 }  // namespace
 
 const Kernels& ActiveKernels() {
-#if PORTWAY_TEXT_X86
+#if PORTWAY_HAVE_AVX2_DISPATCH
     static const Kernels& active = HasAvx2() ? kAvx2 : kSse2;
     return active;
 #else
@@ -376,7 +396,7 @@ const Kernels& ActiveKernels() {
 
 std::vector<Kernels> AvailableKernels() {
     std::vector<Kernels> kernels{kScalar};
-#if PORTWAY_TEXT_X86
+#if PORTWAY_HAVE_AVX2_DISPATCH
     kernels.push_back(kSse2);
     if (HasAvx2()) kernels.push_back(kAvx2);
 #endif

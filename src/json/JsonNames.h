@@ -11,10 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "foundation/Simd.h"
 #include "json/JsonArena.h"
 #include "json/JsonValue.h"
 
@@ -91,7 +88,7 @@ public:
     // more than the comparison. Below a block, the first and the last bytes of the size, which
     // overlap: no loop, and no byte read outside either text.
     static bool SameBytes(const char* a, const char* b, size_t size) {
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
         if (size >= 16) {
             const auto same = [a, b](size_t at) {
                 const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,10 +19,7 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "foundation/Simd.h"
 #include "json/JsonNames.h"
 #include "json/JsonValue.h"
 
@@ -162,14 +160,14 @@ public:
     // The first quotation mark or backslash in [p, end), or end. Plain runs are what strings
     // are made of, so they are passed sixteen bytes at a time where the machine allows.
     static const char* FindQuoteOrBackslash(const char* p, const char* end) {
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
         while (end - p >= 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const int hits = _mm_movemask_epi8(
                 _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
-            if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+            if (hits != 0) return p + std::countr_zero(static_cast<unsigned>(hits));
             p += 16;
         }
 #endif
@@ -184,7 +182,7 @@ public:
     // end, appended at out, which advances; returns where the run stops. Sixteen bytes are
     // stored at a time, so out needs room for fifteen more than the run.
     static const char* CopyPlainRun(const char* p, const char* end, char*& out) {
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
         while (end - p >= 16) {
@@ -193,7 +191,8 @@ public:
             const int hits = _mm_movemask_epi8(
                 _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
             if (hits != 0) {
-                const auto plain = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+                const auto plain =
+                    static_cast<size_t>(std::countr_zero(static_cast<unsigned>(hits)));
                 out += plain;
                 return p + plain;
             }

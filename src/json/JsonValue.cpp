@@ -5,12 +5,9 @@
 #include <limits>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/NumberText.h"
 #include "foundation/SerializerCodes.h"
+#include "foundation/Simd.h"
 #include "foundation/TextEncoding.h"
 #include "json/JsonReport.h"
 #include "json/JsonScanner.h"
@@ -243,7 +240,7 @@ constexpr NumberEnds kNumberEnds;
 
 // FindNumberEnd past the first bytes of a token.
 [[gnu::noinline]] const char* FindLongNumberEnd(const char* p, const char* end) {
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
     // Sixteen bytes at a time: the bytes up to 0x20 and ",", "}", "]" are candidates, and the
     // table settles the few control bytes among them that do not end a token.
     const __m128i space = _mm_set1_epi8(0x20);

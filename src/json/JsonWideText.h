@@ -10,10 +10,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "foundation/Simd.h"
 #include "foundation/TextEncoding.h"
 
 namespace JsonWide {
@@ -22,7 +19,7 @@ static_assert(sizeof(wchar_t) == 2 || sizeof(wchar_t) == 4);
 
 // True when no byte of text has its high bit set.
 inline bool IsAscii(const char* text, size_t size) {
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
     if (size >= 16) {
         // Whole blocks, the last one overlapping what was looked at already.
         __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + size - 16));
@@ -54,7 +51,7 @@ inline bool IsAscii(const char* text, size_t size) {
     return (any & 0x8080808080808080u) == 0;
 }
 
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
 // Eight ASCII bytes, in the low half of bytes, as wide units at out.
 inline void WidenEight(__m128i bytes, wchar_t* out) {
     const __m128i zero = _mm_setzero_si128();
@@ -71,7 +68,7 @@ inline void WidenEight(__m128i bytes, wchar_t* out) {
 
 // The ASCII bytes [text, text + size) as wide units at out.
 inline void Widen(const char* text, size_t size, wchar_t* out) {
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
     if (size >= 8) {
         // Eight at a time, the last eight overlapping what was written already.
         for (size_t i = 0; i + 8 < size; i += 8)

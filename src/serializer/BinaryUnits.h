@@ -12,11 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/Simd.h"
 #include "foundation/WideUnit.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace BinaryUnits {
 
@@ -115,7 +112,7 @@ inline void WidenUnits(const uint8_t* bytes, size_t units, wchar_t* out) {
         std::memcpy(out, bytes, 2 * units);
         return;
     }
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
     if (sizeof(wchar_t) == 4 && kLittleEndian && units >= kBlock) {
         const __m128i zero = _mm_setzero_si128();
         const auto widen = [&](size_t at) {
@@ -175,7 +172,7 @@ inline bool EncodeSingleUnits(const wchar_t* in, size_t count, uint8_t* out) {
         std::memcpy(out, in, 2 * count);  // every element is one unit already
         return true;
     }
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
     if (sizeof(wchar_t) == 4 && kLittleEndian && count >= kBlock) {
         __m128i any = _mm_setzero_si128();
         const auto narrow = [&](size_t at) {

@@ -4,14 +4,15 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cwchar>
 #include <limits>
 #include <ostream>
 #include <random>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/Calendar.h"
+#include "support/WideScanfReference.h"
 
 namespace {
 
@@ -125,8 +126,20 @@ TEST(DateTime, ParsesTheTextFormsUnderScanfRules) {
 }
 
 TEST(DateTime, ParseAgreesWithWideScanfOnMutatedTexts) {
-    // The C library's swscanf is the reference for the scanning rules: each text is a valid one
-    // with a few characters replaced by ones that matter to scanf.
+    // The wide scanf rules are the reference for the scanning: each text is a valid one with a
+    // few characters replaced by ones that matter to scanf. The rules are written out in the
+    // test support, since C runtimes do not agree at the edges; a few written here pin them.
+    std::vector<uint32_t> f;
+    EXPECT_EQ(testsupport::ScanLikeWideScanf(L" \t-12x", L"%04u", f), 1);
+    EXPECT_EQ(f, std::vector<uint32_t>{0xFFFFFFF4u});  // the sign counts towards the width
+    EXPECT_EQ(testsupport::ScanLikeWideScanf(L"+12345", L"%04u", f), 1);
+    EXPECT_EQ(f, std::vector<uint32_t>{123});
+    EXPECT_EQ(testsupport::ScanLikeWideScanf(L"12-+", L"%02u-%02u", f), 1);
+    EXPECT_EQ(testsupport::ScanLikeWideScanf(L"12 -3", L"%02u-%02u", f),
+              1);  // literals match exactly
+    EXPECT_EQ(testsupport::ScanLikeWideScanf(L"12-3Y", L"%02u-%02uZ", f),
+              2);  // the end is not looked at
+    EXPECT_EQ(f, (std::vector<uint32_t>{12, 3}));
     const std::wstring seeds[] = {L"2024-02-29T12:34:56.1234567Z",
                                   L"\"1999-12-31T23:59:59.9999999Z\""};
     const wchar_t alphabet[] = L"0123456789+- \t-T:.Z\"x";
@@ -137,11 +150,11 @@ TEST(DateTime, ParseAgreesWithWideScanfOnMutatedTexts) {
             text[random() % text.size()] = alphabet[random() % (std::size(alphabet) - 1)];
         }
         const bool quoted = text.size() == 30;
-        unsigned f[7] = {};
-        const int read = std::swscanf(text.c_str(),
-                                      quoted ? L"\"%04u-%02u-%02uT%02u:%02u:%02u.%07uZ\""
-                                             : L"%04u-%02u-%02uT%02u:%02u:%02u.%07uZ",
-                                      &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6]);
+        const int read =
+            testsupport::ScanLikeWideScanf(text,
+                                           quoted ? L"\"%04u-%02u-%02uT%02u:%02u:%02u.%07uZ\""
+                                                  : L"%04u-%02u-%02uT%02u:%02u:%02u.%07uZ",
+                                           f);
         CDateTime expected;
         if (read == 7) expected.SetComponents(f[0], f[1], f[2], f[3], f[4], f[5], f[6] * 100);
         CDateTime actual;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cwchar>
 #include <ostream>
 #include <random>
 #include <set>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "foundation/GuidText.h"
+#include "support/WideScanfReference.h"
 
 namespace {
 
@@ -113,8 +113,17 @@ TEST(Guid, ParsesUnderScanfRules) {
 }
 
 TEST(Guid, ParseAgreesWithWideScanfOnMutatedTexts) {
-    // The C library's swscanf is the reference for the scanning rules: each text is a valid one
-    // with a few characters replaced by ones that matter to scanf.
+    // The wide scanf rules (written out in the test support, since C runtimes do not agree at
+    // the edges) are the reference for the scanning: each text is a valid one with a few
+    // characters replaced by ones that matter to scanf.
+    std::vector<uint32_t> f;
+    EXPECT_EQ(testsupport::ScanLikeWideScanf(L"0x", L"%02hhx", f), 1);
+    EXPECT_EQ(f, std::vector<uint32_t>{0});  // a prefix without digits reads as 0
+    EXPECT_EQ(testsupport::ScanLikeWideScanf(L"-1-0Xf", L"%02hhx-%04hx", f), 2);
+    EXPECT_EQ(f, (std::vector<uint32_t>{0xFF, 0xF}));  // negated in the unsigned type
+    EXPECT_EQ(testsupport::ScanLikeWideScanf(L"0x12345", L"%04hx", f), 1);
+    EXPECT_EQ(f, std::vector<uint32_t>{0x12});  // the prefix counts towards the width
+    EXPECT_EQ(testsupport::ScanLikeWideScanf(L"g", L"%02hhx", f), 0);
     const std::wstring seeds[] = {L"0123abcd-4567-89ef-0123-456789abcdef",
                                   L"{0123ABCD-4567-89EF-0123-456789ABCDEF}"};
     const wchar_t alphabet[] = L"0123456789abcdefABCDEF+- \txXg{}";
@@ -127,20 +136,17 @@ TEST(Guid, ParseAgreesWithWideScanfOnMutatedTexts) {
         Bytes expected;
         const bool braced = text.front() == L'{';
         if (text.size() == 36 || (braced && text.back() == L'}')) {
-            unsigned first = 0;
-            unsigned short second = 0, third = 0;
-            unsigned char b[8] = {};
-            const int read = std::swscanf(
-                text.c_str(),
+            const int read = testsupport::ScanLikeWideScanf(
+                text,
                 braced ? L"{%08x-%04hx-%04hx-%02hhx%02hhx-%02hhx%02hhx%02hhx%02hhx%02hhx%02hhx}"
                        : L"%08x-%04hx-%04hx-%02hhx%02hhx-%02hhx%02hhx%02hhx%02hhx%02hhx%02hhx",
-                &first, &second, &third, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7]);
+                f);
             if (read == 11) {
-                expected = {static_cast<uint8_t>(first),       static_cast<uint8_t>(first >> 8),
-                            static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 24),
-                            static_cast<uint8_t>(second),      static_cast<uint8_t>(second >> 8),
-                            static_cast<uint8_t>(third),       static_cast<uint8_t>(third >> 8)};
-                expected.insert(expected.end(), b, b + 8);
+                expected = {static_cast<uint8_t>(f[0]),       static_cast<uint8_t>(f[0] >> 8),
+                            static_cast<uint8_t>(f[0] >> 16), static_cast<uint8_t>(f[0] >> 24),
+                            static_cast<uint8_t>(f[1]),       static_cast<uint8_t>(f[1] >> 8),
+                            static_cast<uint8_t>(f[2]),       static_cast<uint8_t>(f[2] >> 8)};
+                for (size_t k = 3; k < 11; ++k) expected.push_back(static_cast<uint8_t>(f[k]));
             }
         }
         CGuid actual;
@@ -172,7 +178,7 @@ TEST(Guid, PlainFormOfBytesReadsAsItsWideText) {
             if (bytesRead) {
                 ASSERT_EQ(Bytes(byWords, byWords + 16), Bytes(fromWide, fromWide + 16));
             }
-#if defined(__SSE2__)
+#if PORTWAY_HAVE_SSE2
             uint8_t byBlocks[16] = {};
             ASSERT_EQ(BM::Detail::GuidDigitsSse2(text.data(), byBlocks), bytesRead);
             if (bytesRead) {

@@ -6,20 +6,21 @@
 #include <bit>
 #include <cctype>
 #include <charconv>
-#include <cerrno>
 #include <cfenv>
 #include <cfloat>
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include "support/FixedText.h"
 
 namespace {
 
@@ -44,19 +45,35 @@ bool SameBits(T a, T b) {
     }
 }
 
-// The C library's strtoll and strtoull: the same on every C runtime for these texts.
+// strtoll and strtoull in the C locale, written out because C runtimes differ at the edges: white
+// space, a sign and decimal digits; a value beyond the type is its limit with a range error, and
+// strtoull negates, in the unsigned type, a magnitude that fits it.
 template <typename T>
-Outcome<T> ByCLibrary(const std::string& text) {
-    char* end = nullptr;
-    errno = 0;
-    T value{};
-    if constexpr (std::is_same_v<T, int64_t>) {
-        value = std::strtoll(text.c_str(), &end, 10);
-    } else {
-        value = std::strtoull(text.c_str(), &end, 10);
+Outcome<T> ByIntegerRules(const std::string& text) {
+    size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    const size_t first = at;
+    uint64_t magnitude = 0;
+    bool beyond = false;  // beyond 2^64 - 1
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        const auto digit = static_cast<uint64_t>(text[at] - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10) {
+            beyond = true;
+        } else {
+            magnitude = magnitude * 10 + digit;
+        }
     }
-    const bool rangeError = errno == ERANGE;
-    return {value, rangeError, static_cast<size_t>(end - text.c_str())};
+    if (at == first) return {T{}, false, 0};  // no digits: nothing taken
+    if constexpr (std::is_signed_v<T>) {
+        const uint64_t limit = negative ? uint64_t{1} << 63 : INT64_MAX;
+        if (beyond || magnitude > limit) return {negative ? INT64_MIN : INT64_MAX, true, at};
+        return {static_cast<int64_t>(negative ? 0 - magnitude : magnitude), false, at};
+    } else {
+        if (beyond) return {UINT64_MAX, true, at};
+        return {negative ? 0 - magnitude : magnitude, false, at};
+    }
 }
 
 // A number text as its significant digits (bits for a hexadecimal text) and the exponent of the
@@ -179,12 +196,15 @@ public:
         if constexpr (std::is_floating_point_v<T>) {
             CheckAgainst(text, ByReference<T>(text));
         } else {
-            CheckAgainst(text, ByCLibrary<T>(text));
+            CheckAgainst(text, ByIntegerRules<T>(text));
         }
     }
 
     void CheckAgainst(const std::string& text, const Outcome<T>& expected) {
-        const Outcome<T> actual = ByModule<T>(text);
+        Compare(text, expected, ByModule<T>(text));
+    }
+
+    void Compare(const std::string& text, const Outcome<T>& expected, const Outcome<T>& actual) {
         bool same =
             expected.rangeError == actual.rangeError && expected.consumed == actual.consumed;
         if constexpr (std::is_floating_point_v<T>) {
@@ -195,7 +215,7 @@ public:
         if (same) return;
         if (++mismatches_ <= 10) {
             ADD_FAILURE() << kind_ << " \"" << text << "\": expected " << Describe(expected)
-                          << ", module " << Describe(actual);
+                          << ", got " << Describe(actual);
         }
     }
 
@@ -240,12 +260,12 @@ std::string Fixed(double value, int precision) {
     return std::string(out, FormatFixed(value, precision, out));
 }
 
-// printf's "%.*f", from the standard library's conversion: C runtimes spell a NaN differently.
-std::string ReferenceFixed(double value, int precision) {
-    char out[1600];
-    const auto written =
-        std::to_chars(out, std::end(out), value, std::chars_format::fixed, precision);
-    return std::string(out, written.ptr);
+using testsupport::FixedText;
+
+// A printed value to read back. C runtimes print a value without digits each their own way
+// ("-nan(ind)", "nan(snan)"); it is given the one spelling that every reader takes alike.
+std::string Printed(const char* format, double value) {
+    return std::isfinite(value) ? Printf(format, value) : FixedText(value, 0);
 }
 
 TEST(NumberTextFormatFixed, MatchesTheFixedFormOnEdgeValues) {
@@ -277,7 +297,7 @@ TEST(NumberTextFormatFixed, MatchesTheFixedFormOnEdgeValues) {
     for (const double value : values) {
         for (const int precision : {0, 1, 6, 17, 40}) {
             SCOPED_TRACE(Printf("%a precision %d", value, precision));
-            EXPECT_EQ(Fixed(value, precision), ReferenceFixed(value, precision));
+            EXPECT_EQ(Fixed(value, precision), FixedText(value, precision));
         }
     }
     EXPECT_EQ(Fixed(-0.0, 6), "-0.000000");
@@ -297,7 +317,7 @@ TEST(NumberTextFormatFixed, MatchesTheFixedFormOnRandomBitPatterns) {
         if (i % 4 == 2) bits &= 0x800fffffffffffff;  // subnormals
         const double value = std::bit_cast<double>(bits);
         const int precision = i % 8 == 0 ? static_cast<int>(random() % 30) : 6;
-        const std::string expected = ReferenceFixed(value, precision);
+        const std::string expected = FixedText(value, precision);
         if (Fixed(value, precision) != expected && ++mismatches <= 10) {
             ADD_FAILURE() << Printf("%a", value) << " precision " << precision << ": expected "
                           << expected << ", module " << Fixed(value, precision);
@@ -308,9 +328,16 @@ TEST(NumberTextFormatFixed, MatchesTheFixedFormOnRandomBitPatterns) {
 
 TEST(NumberTextFormatInteger, WritesDecimalDigits) {
     char out[BM::Number::kIntegerBufferSize];
-    const int64_t signedValues[] = {0, 7, -7, INT64_MAX, INT64_MIN};
-    for (const int64_t value : signedValues) {
-        EXPECT_EQ(std::string(out, BM::Number::FormatInt64(value, out)), Printf("%" PRId64, value));
+    const struct {
+        int64_t value;
+        const char* text;
+    } signedValues[] = {{0, "0"},
+                        {7, "7"},
+                        {-7, "-7"},
+                        {INT64_MAX, "9223372036854775807"},
+                        {INT64_MIN, "-9223372036854775808"}};
+    for (const auto& c : signedValues) {
+        EXPECT_EQ(std::string(out, BM::Number::FormatInt64(c.value, out)), c.text);
     }
     EXPECT_EQ(std::string(out, BM::Number::FormatUInt64(UINT64_MAX, out)), "18446744073709551615");
 }
@@ -554,10 +581,10 @@ TEST(NumberTextParseFloating, AgreesWithTheReferenceOnRandomTexts) {
         const uint64_t bits = random();
         const double value = std::bit_cast<double>(bits);
         const float single = std::bit_cast<float>(static_cast<uint32_t>(bits));
-        const std::string texts[] = {Printf("%.17g", value),
-                                     Printf("%.9g", static_cast<double>(single)),
-                                     Printf("%a", value), Printf("%.3e", value),
-                                     Printf("%.25e", static_cast<double>(single))};
+        const std::string texts[] = {Printed("%.17g", value),
+                                     Printed("%.9g", static_cast<double>(single)),
+                                     Printed("%a", value), Printed("%.3e", value),
+                                     Printed("%.25e", static_cast<double>(single))};
         for (const std::string& text : texts) {
             doubles.Check(text);
             floats.Check(text);
@@ -701,47 +728,71 @@ TEST(NumberTextParseFloating, StopsAtEndOfRange) {
     EXPECT_EQ(consumed, 0u);
 }
 
-const char* const kIntegerEdgeTexts[] = {"0",
-                                         "-0",
-                                         "+0",
-                                         "42",
-                                         "  \t\n\v\f\r-42",
-                                         "+",
-                                         "-",
-                                         "",
-                                         " ",
-                                         "x1",
-                                         "12x",
-                                         "0x10",
-                                         "1e5",
-                                         "007",
-                                         "9223372036854775807",
-                                         "9223372036854775808",
-                                         "-9223372036854775808",
-                                         "-9223372036854775809",
-                                         "99999999999999999999999999",
-                                         "-99999999999999999999999999",
-                                         "18446744073709551615",
-                                         "18446744073709551616",
-                                         "-18446744073709551615",
-                                         "-18446744073709551616",
-                                         "-1",
-                                         "+18446744073709551615",
-                                         "00000000000000000000000000042",
-                                         "- 1",
-                                         "+-1",
-                                         "\xa0\x31"};
+// What strtoll and strtoull of a C99 C library give for each text: value, range error, bytes
+// taken, for int64 and then for uint64.
+struct IntegerEdge {
+    const char* text;
+    int64_t signedValue;
+    bool signedRange;
+    size_t signedConsumed;
+    uint64_t unsignedValue;
+    bool unsignedRange;
+    size_t unsignedConsumed;
+};
 
-TEST(NumberTextParseInteger, AgreesWithCLibraryOnEdgeTexts) {
+const IntegerEdge kIntegerEdgeTexts[] = {
+    {"0", 0, false, 1, 0, false, 1},
+    {"-0", 0, false, 2, 0, false, 2},
+    {"+0", 0, false, 2, 0, false, 2},
+    {"42", 42, false, 2, 42, false, 2},
+    {"  \t\n\v\f\r-42", -42, false, 10, UINT64_MAX - 41, false, 10},
+    {"+", 0, false, 0, 0, false, 0},
+    {"-", 0, false, 0, 0, false, 0},
+    {"", 0, false, 0, 0, false, 0},
+    {" ", 0, false, 0, 0, false, 0},
+    {"x1", 0, false, 0, 0, false, 0},
+    {"12x", 12, false, 2, 12, false, 2},
+    {"0x10", 0, false, 1, 0, false, 1},
+    {"1e5", 1, false, 1, 1, false, 1},
+    {"007", 7, false, 3, 7, false, 3},
+    {"9223372036854775807", INT64_MAX, false, 19, 0x7FFFFFFFFFFFFFFF, false, 19},
+    {"9223372036854775808", INT64_MAX, true, 19, 0x8000000000000000, false, 19},
+    {"-9223372036854775808", INT64_MIN, false, 20, 0x8000000000000000, false, 20},
+    {"-9223372036854775809", INT64_MIN, true, 20, 0x7FFFFFFFFFFFFFFF, false, 20},
+    {"99999999999999999999999999", INT64_MAX, true, 26, UINT64_MAX, true, 26},
+    {"-99999999999999999999999999", INT64_MIN, true, 27, UINT64_MAX, true, 27},
+    {"18446744073709551615", INT64_MAX, true, 20, UINT64_MAX, false, 20},
+    {"18446744073709551616", INT64_MAX, true, 20, UINT64_MAX, true, 20},
+    {"-18446744073709551615", INT64_MIN, true, 21, 1, false, 21},
+    {"-18446744073709551616", INT64_MIN, true, 21, UINT64_MAX, true, 21},
+    {"-1", -1, false, 2, UINT64_MAX, false, 2},
+    {"+18446744073709551615", INT64_MAX, true, 21, UINT64_MAX, false, 21},
+    {"00000000000000000000000000042", 42, false, 29, 42, false, 29},
+    {"- 1", 0, false, 0, 0, false, 0},
+    {"+-1", 0, false, 0, 0, false, 0},
+    {"\xa0"
+     "1",
+     0, false, 0, 0, false, 0},
+};
+
+TEST(NumberTextParseInteger, AgreesWithTheCLibraryResultsOnEdgeTexts) {
     Agreement<int64_t> signedTexts("strtoll");
     Agreement<uint64_t> unsignedTexts("strtoull");
-    for (const char* text : kIntegerEdgeTexts) {
-        signedTexts.Check(text);
-        unsignedTexts.Check(text);
+    Agreement<int64_t> signedReference("strtoll reference");
+    Agreement<uint64_t> unsignedReference("strtoull reference");
+    for (const IntegerEdge& c : kIntegerEdgeTexts) {
+        const Outcome<int64_t> signedExpected{c.signedValue, c.signedRange, c.signedConsumed};
+        const Outcome<uint64_t> unsignedExpected{c.unsignedValue, c.unsignedRange,
+                                                 c.unsignedConsumed};
+        signedTexts.CheckAgainst(c.text, signedExpected);
+        unsignedTexts.CheckAgainst(c.text, unsignedExpected);
+        // The random texts' reference gives these results too.
+        signedReference.Compare(c.text, signedExpected, ByIntegerRules<int64_t>(c.text));
+        unsignedReference.Compare(c.text, unsignedExpected, ByIntegerRules<uint64_t>(c.text));
     }
 }
 
-TEST(NumberTextParseInteger, AgreesWithCLibraryOnRandomTexts) {
+TEST(NumberTextParseInteger, AgreesWithTheCLibraryRulesOnRandomTexts) {
     std::mt19937_64 random(1970);
     Agreement<int64_t> signedTexts("strtoll");
     Agreement<uint64_t> unsignedTexts("strtoull");

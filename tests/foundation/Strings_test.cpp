@@ -214,6 +214,12 @@ TEST(StringsTest, HexDumpWritesTwoLowerCaseDigitsPerByte) {
     EXPECT_EQ(BM::HexDump(bytes, 0), L"");
 }
 
+// An allocation failure with a text of its own: the reports carry the exception's text, and each
+// standard library spells std::bad_alloc's differently.
+struct AllocationFault : std::bad_alloc {
+    const char* what() const noexcept override { return "allocation fault"; }
+};
+
 // Records the table A channel's reports while a fault makes the conversions fail.
 class ConversionFailureTest : public ::testing::Test {
 protected:
@@ -251,7 +257,7 @@ protected:
 };
 
 TEST_F(ConversionFailureTest, Utf16ToUtf8FallsBackAndReportsTheCause) {
-    BM::SetConversionFaultForTest([] { throw std::bad_alloc(); });
+    BM::SetConversionFaultForTest([] { throw AllocationFault(); });
     EXPECT_EQ(BM::UTF16StringToUTF8String(L"AB"), "(?\?\?)");
     ASSERT_EQ(listener_.reports.size(), 1u);
     const Listener::Report& report = listener_.reports[0];
@@ -260,7 +266,7 @@ TEST_F(ConversionFailureTest, Utf16ToUtf8FallsBackAndReportsTheCause) {
     EXPECT_EQ(report.id, 4096u);
     // As many bytes of the input's storage as it has code units.
     EXPECT_EQ(report.text,
-              L"UTF16 to UTF8 conversion failure - cause: std::bad_alloc ([AB] - 4100)");
+              L"UTF16 to UTF8 conversion failure - cause: allocation fault ([AB] - 4100)");
 }
 
 // Writers that place the bytes themselves meet the fault in the encoder, not in their own code.
@@ -292,7 +298,7 @@ TEST_F(ConversionFailureTest, Utf8ToUtf16UsesItsOwnMessageForEveryCause) {
 }
 
 TEST_F(ConversionFailureTest, TheDumpStopsAtSixtyBytes) {
-    BM::SetConversionFaultForTest([] { throw std::bad_alloc(); });
+    BM::SetConversionFaultForTest([] { throw AllocationFault(); });
     const std::string input(100, 'z');
     EXPECT_EQ(BM::UTF8StringToUTF16String(input), L"(?\?\?)");
     const std::wstring wideInput(100, L'z');
@@ -302,7 +308,7 @@ TEST_F(ConversionFailureTest, TheDumpStopsAtSixtyBytes) {
     for (int i = 0; i < 60; ++i) narrowDump += L"7a";
     EXPECT_EQ(listener_.reports[0].text,
               L"UTF8 to UTF16 conversion failure - cause: "
-              L"std::bad_alloc ([" +
+              L"allocation fault ([" +
                   std::wstring(100, L'z') + L"] - " + narrowDump + L")");
     // 60 bytes of wide storage: the first 60 / sizeof(wchar_t) elements, little-endian.
     std::wstring wideDump;

@@ -1,7 +1,6 @@
 #include "serializer/JsonOutputStream.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <portway/Strings.h>
 
 #include "serializer/JsonInputStream.h"
+#include "support/FixedText.h"
 
 namespace {
 
@@ -320,14 +320,8 @@ TEST(JsonOutputStream, FixedTextEqualsPrintfForManyValues) {
     out.End(0);
     out.End(0);
 
-    // printf's %f: six decimals, correctly rounded; the standard library's conversion is the
-    // reference because C runtimes spell a NaN differently.
-    const auto fixed = [](double value) {
-        char text[512];
-        const auto result =
-            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-        return std::string(text, result.ptr);
-    };
+    // printf's %f: six decimals, correctly rounded, and NaN spelled one way on every platform.
+    const auto fixed = [](double value) { return testsupport::FixedText(value, 6); };
     std::string expected = "{\"d\":[";
     for (size_t i = 0; i < values.size(); ++i) {
         expected += (i == 0 ? "" : ",") + fixed(values[i]);

@@ -467,8 +467,7 @@ TEST_F(PortwayHostTest, BadInputsGetTheirExitCodeAndAMessageThatSaysWhy) {
         std::string message;
     } const cases[] = {
         {"missing", "decode --kind 3 " + PathOf("missing.json"), 5,
-         "portway-host: cannot open " + (dir_ / "missing.json").string() +
-             ": No such file or directory\n"},
+         "portway-host: cannot open " + (dir_ / "missing.json").string() + ": no such file\n"},
         {"a folder", "decode --kind 3 " + PathOf("folder"), 5,
          (dir_ / "folder").string() + " is a folder, not a payload file"},
         {"empty", "decode --kind 8 " + PathOf("empty.bin"), 1,
@@ -541,7 +540,9 @@ TEST_F(PortwayHostTest, ErrorsHaveTheirOwnExitCodes) {
         {"--module " + testplatform::Quote(INCOMPATIBLE_MODULE_PATH) + " demo", 4,
          "is not compatible with interface version"},
         {"decode --kind 3 " + PathOf("missing.json"), 5, "cannot open "},
-        {"demo --scenario " + PathOf("no-such-folder"), 5, "cannot read the scenario folder"},
+        {"demo --scenario " + PathOf("no-such-folder"), 5,
+         "cannot read the scenario folder " + (dir_ / "no-such-folder").string() +
+             ": no such folder\n"},
         {"decode --kind 9 " + payload, 6, "unknown kind 9", true},
         {"decode --kind runtime " + payload, 6, "unknown kind 'runtime'"},
         {"decode " + payload, 2, "decode needs --kind K"},

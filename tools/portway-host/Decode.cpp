@@ -41,10 +41,13 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string&
     namespace fs = std::filesystem;
     std::error_code code;
     const fs::file_status status = fs::status(path, code);
-    if (code || !fs::exists(status)) {
-        const std::error_code why =
-            code ? code : std::make_error_code(std::errc::no_such_file_or_directory);
-        error = "cannot open " + path + ": " + why.message();
+    if (code && status.type() != fs::file_type::not_found) {
+        error = "cannot open " + path + ": " + code.message();
+        return false;
+    }
+    if (!fs::exists(status)) {
+        // In the tool's own words: every system spells this one differently.
+        error = "cannot open " + path + ": no such file";
         return false;
     }
     if (fs::is_directory(status)) {

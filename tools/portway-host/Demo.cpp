@@ -35,6 +35,8 @@ const char* const kProviderColumns[] = {"Type", "InstanceID", "IsOnline", "Provi
 std::string FolderProblem(const std::string& path) {
     std::error_code code;
     const auto status = std::filesystem::status(path, code);
+    // In the tool's own words: every system spells this one differently.
+    if (status.type() == std::filesystem::file_type::not_found) return "no such folder";
     if (code) return code.message();
     if (!std::filesystem::is_directory(status)) return "not a folder";
     return {};
