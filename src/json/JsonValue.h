@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include <portway/DataSpan.h>
+#include <portway/VirtualOverloads.h>
 
 #include "json/JsonArena.h"
 #include "json/JsonCompactText.h"
@@ -37,38 +38,39 @@ public:
     CJsonValue(const CJsonValue&) = delete;
     CJsonValue& operator=(const CJsonValue&) = delete;
 
-    virtual ~CJsonValue();                                                  // slot 0
-    virtual uint32_t GetVersion() const;                                    // slot 1
-    virtual CJsonValue* FindItem(const char* name);                         // slot 2
-    virtual bool ReadFrom(CJsonScanner& scanner) = 0;                       // slot 3
-    virtual bool GetSerializedData(SerializedDataConsumer consumer) const;  // slot 4
-    virtual bool Get(std::wstring& value) const;                            // slot 5
-    virtual bool Get(std::string& value) const;                             // slot 6
-    virtual bool Get(const char*& value) const;                             // slot 7
-    virtual bool Get(double& value) const;                                  // slot 8
-    virtual bool Get(float& value) const;                                   // slot 9
-    virtual bool Get(uint64_t& value) const;                                // slot 10
-    virtual bool Get(int64_t& value) const;                                 // slot 11
-    virtual bool Get(uint32_t& value) const;                                // slot 12
-    virtual bool Get(int32_t& value) const;                                 // slot 13
-    virtual bool Get(uint16_t& value) const;                                // slot 14
-    virtual bool Get(int16_t& value) const;                                 // slot 15
-    virtual bool Get(uint8_t& value) const;                                 // slot 16
-    virtual bool Get(bool& value) const;                                    // slot 17
+    virtual ~CJsonValue();                                                     // slot 0
+    virtual uint32_t GetVersion() const;                                       // slot 1
+    virtual CJsonValue* FindItem(const char* name);                            // slot 2
+    virtual bool ReadFrom(CJsonScanner& scanner) = 0;                          // slot 3
+    virtual bool GetSerializedData(SerializedDataConsumer consumer) const;     // slot 4
+    PORTWAY_VIRTUAL_OVERLOADS((virtual bool Get(std::wstring& value) const;),  // slot 5
+                              (virtual bool Get(std::string& value) const;),   // slot 6
+                              (virtual bool Get(const char*& value) const;),   // slot 7
+                              (virtual bool Get(double& value) const;),        // slot 8
+                              (virtual bool Get(float& value) const;),         // slot 9
+                              (virtual bool Get(uint64_t& value) const;),      // slot 10
+                              (virtual bool Get(int64_t& value) const;),       // slot 11
+                              (virtual bool Get(uint32_t& value) const;),      // slot 12
+                              (virtual bool Get(int32_t& value) const;),       // slot 13
+                              (virtual bool Get(uint16_t& value) const;),      // slot 14
+                              (virtual bool Get(int16_t& value) const;),       // slot 15
+                              (virtual bool Get(uint8_t& value) const;),       // slot 16
+                              (virtual bool Get(bool& value) const;))          // slot 17
     virtual bool GetItemSerializedData(const char* name, SerializedDataConsumer consumer);  // 18
-    virtual bool GetItem(const char* name, std::wstring& value);  // slot 19
-    virtual bool GetItem(const char* name, std::string& value);   // slot 20
-    virtual bool GetItem(const char* name, const char*& value);   // slot 21
-    virtual bool GetItem(const char* name, double& value);        // slot 22
-    virtual bool GetItem(const char* name, float& value);         // slot 23
-    virtual bool GetItem(const char* name, uint64_t& value);      // slot 24
-    virtual bool GetItem(const char* name, int64_t& value);       // slot 25
-    virtual bool GetItem(const char* name, uint32_t& value);      // slot 26
-    virtual bool GetItem(const char* name, int32_t& value);       // slot 27
-    virtual bool GetItem(const char* name, uint16_t& value);      // slot 28
-    virtual bool GetItem(const char* name, int16_t& value);       // slot 29
-    virtual bool GetItem(const char* name, uint8_t& value);       // slot 30
-    virtual bool GetItem(const char* name, bool& value);          // slot 31
+    PORTWAY_VIRTUAL_OVERLOADS(
+        (virtual bool GetItem(const char* name, std::wstring& value);),  // slot 19
+        (virtual bool GetItem(const char* name, std::string& value);),   // slot 20
+        (virtual bool GetItem(const char* name, const char*& value);),   // slot 21
+        (virtual bool GetItem(const char* name, double& value);),        // slot 22
+        (virtual bool GetItem(const char* name, float& value);),         // slot 23
+        (virtual bool GetItem(const char* name, uint64_t& value);),      // slot 24
+        (virtual bool GetItem(const char* name, int64_t& value);),       // slot 25
+        (virtual bool GetItem(const char* name, uint32_t& value);),      // slot 26
+        (virtual bool GetItem(const char* name, int32_t& value);),       // slot 27
+        (virtual bool GetItem(const char* name, uint16_t& value);),      // slot 28
+        (virtual bool GetItem(const char* name, int16_t& value);),       // slot 29
+        (virtual bool GetItem(const char* name, uint8_t& value);),       // slot 30
+        (virtual bool GetItem(const char* name, bool& value);))          // slot 31
 
     uint32_t GetKind() const { return kind_; }
 
