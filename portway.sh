@@ -16,6 +16,10 @@
 #   ./portway.sh tidy    clang-tidy over the module's code (src/, stratum/)
 #   ./portway.sh windows  cross-build for Windows x64 with MinGW-w64 (GoogleTest from Debian's
 #                        sources too) in build-windows/ and run the whole test suite under Wine
+#   ./portway.sh msvc    cross-build for Windows x64 hosts of the Microsoft compiler: clang-cl
+#                        22 with the Microsoft standard library (../shared/toolchains/msvc-stl),
+#                        Wine's C runtime and msvc-runtime/, in build-msvc/; GoogleTest from
+#                        Debian's sources with the same toolchain; the suite under Wine
 # PORTWAY_BUILD_DIR chooses the build folder (default: build), PORTWAY_JOBS the number of
 # parallel jobs (default: all processors). With CI set in the environment,
 # warnings are errors.
@@ -267,9 +271,43 @@ windows)
     done
     echo "portway: the Windows build passed its tests under Wine ($(wine_run "$wineloader" --version))"
     ;;
+msvc)
+    install_missing cmake make clang-22 lld-22 llvm-22 wine64 wine libwine-dev googletest \
+        nlohmann-json3-dev
+    build=${PORTWAY_MSVC_BUILD_DIR:-$here/build-msvc}
+    toolchain=$here/cmake/clang-cl-msvc-x86_64.cmake
+    mkdir -p "$build"
+    # One quiet wine server for the whole run, as in the windows job.
+    export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineloader=/usr/lib/wine/wine64
+    [ -x "$wineloader" ] || wineloader=$(command -v wine64 || command -v wine)
+    export PORTWAY_WINE=$wineloader
+    wine_run() { setarch x86_64 -R "$@"; }
+    mkdir -p "$WINEPREFIX"
+    wine_run wineserver -p </dev/null >/dev/null 2>&1 ||
+        { echo "portway: cannot start a wine server for $WINEPREFIX" >&2; exit 1; }
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wine_run "$wineloader" wineboot -u </dev/null >/dev/null 2>&1 ||
+        { echo "portway: wineboot failed in $WINEPREFIX" >&2; exit 1; }
+    json=$build/nlohmann-json
+    mkdir -p "$json/include" "$json/share/cmake"
+    cp -rT /usr/include/nlohmann "$json/include/nlohmann"
+    cp -rT /usr/share/cmake/nlohmann_json "$json/share/cmake/nlohmann_json"
+    configure_and_build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPORTWAY_BUILD_TESTS=OFF \
+        -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json"
+    # The demo session prints on stdout what the Linux build prints.
+    demo=$(wine_run "$wineloader" "$build/bin/portway-host.exe" demo </dev/null 2>&1 | tr -d '\r')
+    for expected in 'Hub M\xc3\xbcnchen' 'K\xc3\xbchlhaus \xf0\x9f\x8f\xad Nord' \
+        'Store2User("jkowalski") = "J\xc3\xbcrgen Kowalski"' 'drained' \
+        'Terminated PWDLL of the CV Abstraction Layer'; do
+        grep -qF -- "$(printf "$expected")" <<<"$demo" ||
+            { echo "portway: the MSVC-ABI demo lacks '$expected'" >&2; exit 1; }
+    done
+    echo "portway: the MSVC-ABI build runs under Wine ($(wine_run "$wineloader" --version))"
+    ;;
 *)
     echo "usage: $0 run [host arguments] | test | sanitize | memcheck | tsan | install-check |" \
-        "tidy | windows" >&2
+        "tidy | windows | msvc" >&2
     exit 2
     ;;
 esac

@@ -48,8 +48,8 @@ function(portway_build_msvc_runtime)
       TlsDirectory.c SecurityCookie.c StackProbe.c WineGaps.cpp)
   # The import library's static parts: the filesystem, system error, locale and charconv
   # pieces.
-  set(stl filesystem.cpp syserror_import_lib.cpp locale0_implib.cpp xcharconv_ryu_tables.cpp
-      xcharconv_tables_double.cpp xcharconv_tables_float.cpp)
+  set(stl filesystem.cpp syserror_import_lib.cpp locale0_implib.cpp charconv.cpp
+      xcharconv_ryu_tables.cpp xcharconv_tables_double.cpp xcharconv_tables_float.cpp)
   set(lib "${PORTWAY_MSVC_RUNTIME_DIR}/portway_msvcrt.lib")
   set(sources)
   foreach(file IN LISTS own)

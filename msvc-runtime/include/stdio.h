@@ -1,4 +1,5 @@
-// stdio.h: Wine's, plus the v*scanf functions the UCRT defines inline and Wine leaves out.
+// stdio.h: Wine's, plus the v*scanf functions the UCRT defines inline and Wine leaves out, and
+// the access to a stream's buffer that the Microsoft library's file buffer uses.
 #pragma once
 #include_next <stdio.h>
 
@@ -6,6 +7,7 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+_ACRTIMP errno_t __cdecl _get_stream_buffer_pointers(FILE*, char***, char***, int**);
 static __inline int __cdecl vfscanf(FILE* file, const char* format, va_list args) {
     return __stdio_common_vfscanf(_CRT_INTERNAL_LOCAL_SCANF_OPTIONS, file, format, NULL, args);
 }

@@ -2,6 +2,7 @@
 // initialization), and the module's own exit table behind atexit and _onexit.
 #include "Runtime.h"
 
+#include <stdio.h>
 #include <vcruntime_typeinfo.h>
 
 extern "C" _VCRTIMP void __cdecl __std_type_info_destroy_list(__type_info_node* root);
@@ -54,9 +55,17 @@ extern "C" int __cdecl atexit(_PVFV function) {
     return _onexit(reinterpret_cast<_onexit_t>(function)) != nullptr ? 0 : -1;
 }
 
+namespace {
+void __cdecl flush_streams() { _flushall(); }
+} // namespace
+
 extern "C" void portway_program_start() {
     __security_init_cookie();
     _set_app_type(_crt_console_app);
+    // The UCRT's exit() flushes the streams before the process ends; Wine's ucrtbase only when
+    // it is itself unloaded, after the DLLs that may still write at their unload. Registered
+    // first, it runs after every other exit function.
+    _crt_atexit(flush_streams);
     if (!portway_runtime_initialize(0))
         _exit(255);
 }
