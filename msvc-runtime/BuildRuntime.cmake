@@ -46,9 +46,9 @@ function(portway_build_msvc_runtime)
   set(stl_src "${PORTWAY_MSVC_STL_DIR}/stl/src")
   set(own Sections.cpp DllEntry.cpp MainEntry.c WmainEntry.c NewDelete.cpp ThreadStatics.cpp
       TlsDirectory.c SecurityCookie.c StackProbe.c WineGaps.cpp)
-  # The import library's static parts: the filesystem, system error, locale and charconv
-  # pieces.
-  set(stl filesystem.cpp syserror_import_lib.cpp locale0_implib.cpp charconv.cpp
+  # The import library's static parts: the filesystem, system error, locale, charconv and
+  # regex pieces.
+  set(stl filesystem.cpp syserror_import_lib.cpp locale0_implib.cpp charconv.cpp regex.cpp
       xcharconv_ryu_tables.cpp xcharconv_tables_double.cpp xcharconv_tables_float.cpp)
   set(lib "${PORTWAY_MSVC_RUNTIME_DIR}/portway_msvcrt.lib")
   set(sources)

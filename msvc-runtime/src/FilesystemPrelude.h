@@ -4,8 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include <memory>
-#include <stdlib.h>
+#include <internal_shared.h>
 
 extern "C" {
 typedef struct _FILE_ID_128 {
@@ -38,36 +37,4 @@ typedef struct _CREATEFILE2_EXTENDED_PARAMETERS {
 WINBASEAPI HANDLE WINAPI CreateFile2(LPCWSTR, DWORD, DWORD, DWORD,
                                      CREATEFILE2_EXTENDED_PARAMETERS*);
 WINBASEAPI DWORD WINAPI GetTempPath2W(DWORD, LPWSTR);
-_ACRTIMP unsigned int __cdecl ___lc_codepage_func(void);
 }
-
-// The compiler runtime's owning pointer to a block of its heap.
-template <class T>
-class __crt_unique_heap_ptr {
-public:
-    __crt_unique_heap_ptr() noexcept = default;
-    explicit __crt_unique_heap_ptr(T* block) noexcept : block_(block) {}
-    __crt_unique_heap_ptr(__crt_unique_heap_ptr&& other) noexcept : block_(other.block_) {
-        other.block_ = nullptr;
-    }
-    __crt_unique_heap_ptr& operator=(__crt_unique_heap_ptr&& other) noexcept {
-        if (this != &other) {
-            free(block_);
-            block_ = other.block_;
-            other.block_ = nullptr;
-        }
-        return *this;
-    }
-    ~__crt_unique_heap_ptr() { free(block_); }
-    explicit operator bool() const noexcept { return block_ != nullptr; }
-    T* get() const noexcept { return block_; }
-    T* detach() noexcept {
-        T* block = block_;
-        block_ = nullptr;
-        return block;
-    }
-
-private:
-    T* block_ = nullptr;
-};
-#define _malloc_crt_t(T, count) __crt_unique_heap_ptr<T>(static_cast<T*>(malloc(sizeof(T) * (count))))
