@@ -13,8 +13,7 @@ static __inline int __cdecl feraiseexcept(int excepts) {
 }
 static __inline int __cdecl feupdateenv(const fenv_t* env) {
     const int raised = fetestexcept(FE_ALL_EXCEPT);
-    if (fesetenv(env) != 0)
-        return 1;
+    if (fesetenv(env) != 0) return 1;
     return feraiseexcept(raised);
 }
 #ifdef __cplusplus

@@ -42,5 +42,6 @@ public:
 private:
     T* block_ = nullptr;
 };
-#define _malloc_crt_t(T, count) __crt_unique_heap_ptr<T>(static_cast<T*>(malloc(sizeof(T) * (count))))
+#define _malloc_crt_t(T, count) \
+    __crt_unique_heap_ptr<T>(static_cast<T*>(malloc(sizeof(T) * (count))))
 #endif

@@ -27,7 +27,11 @@ static __inline int __cdecl at_quick_exit(void(__cdecl* function)(void)) {
 #ifdef __cplusplus
 }
 extern "C++" {
-inline long __cdecl abs(long const x) noexcept { return labs(x); }
-inline long long __cdecl abs(long long const x) noexcept { return llabs(x); }
+inline long __cdecl abs(long const x) noexcept {
+    return labs(x);
+}
+inline long long __cdecl abs(long long const x) noexcept {
+    return llabs(x);
+}
 }
 #endif

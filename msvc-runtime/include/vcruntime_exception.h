@@ -1,8 +1,8 @@
 // vcruntime_exception.h: std::exception and the allocation exceptions, laid out as
 // vcruntime140.dll's __std_exception_copy and __std_exception_destroy expect.
 #pragma once
-#include <vcruntime.h>
 #include <eh.h>
+#include <vcruntime.h>
 
 #pragma pack(push, _CRT_PACKING)
 extern "C" {
@@ -62,5 +62,5 @@ class bad_array_new_length : public bad_alloc {
 public:
     bad_array_new_length() noexcept : bad_alloc("bad array new length") {}
 };
-} // namespace std
+}  // namespace std
 #pragma pack(pop)

@@ -11,12 +11,14 @@ struct nothrow_t {
     explicit nothrow_t() = default;
 };
 extern const nothrow_t nothrow;
-} // namespace std
+}  // namespace std
 
 [[nodiscard]] _VCRT_ALLOCATOR void* __cdecl operator new(size_t size);
-[[nodiscard]] _VCRT_ALLOCATOR void* __cdecl operator new(size_t size, const std::nothrow_t&) noexcept;
+[[nodiscard]] _VCRT_ALLOCATOR void* __cdecl operator new(size_t size,
+                                                         const std::nothrow_t&) noexcept;
 [[nodiscard]] _VCRT_ALLOCATOR void* __cdecl operator new[](size_t size);
-[[nodiscard]] _VCRT_ALLOCATOR void* __cdecl operator new[](size_t size, const std::nothrow_t&) noexcept;
+[[nodiscard]] _VCRT_ALLOCATOR void* __cdecl operator new[](size_t size,
+                                                           const std::nothrow_t&) noexcept;
 void __cdecl operator delete(void* block) noexcept;
 void __cdecl operator delete(void* block, const std::nothrow_t&) noexcept;
 void __cdecl operator delete[](void* block) noexcept;
@@ -26,10 +28,10 @@ void __cdecl operator delete[](void* block, size_t size) noexcept;
 
 [[nodiscard]] _VCRT_ALLOCATOR void* __cdecl operator new(size_t size, std::align_val_t align);
 [[nodiscard]] _VCRT_ALLOCATOR void* __cdecl operator new(size_t size, std::align_val_t align,
-                                                          const std::nothrow_t&) noexcept;
+                                                         const std::nothrow_t&) noexcept;
 [[nodiscard]] _VCRT_ALLOCATOR void* __cdecl operator new[](size_t size, std::align_val_t align);
 [[nodiscard]] _VCRT_ALLOCATOR void* __cdecl operator new[](size_t size, std::align_val_t align,
-                                                            const std::nothrow_t&) noexcept;
+                                                           const std::nothrow_t&) noexcept;
 void __cdecl operator delete(void* block, std::align_val_t align) noexcept;
 void __cdecl operator delete(void* block, std::align_val_t align, const std::nothrow_t&) noexcept;
 void __cdecl operator delete[](void* block, std::align_val_t align) noexcept;
@@ -39,12 +41,16 @@ void __cdecl operator delete[](void* block, size_t size, std::align_val_t align)
 
 #ifndef __PLACEMENT_NEW_INLINE
 #define __PLACEMENT_NEW_INLINE
-[[nodiscard]] inline void* __cdecl operator new(size_t, void* where) noexcept { return where; }
+[[nodiscard]] inline void* __cdecl operator new(size_t, void* where) noexcept {
+    return where;
+}
 inline void __cdecl operator delete(void*, void*) noexcept {}
 #endif
 #ifndef __PLACEMENT_VEC_NEW_INLINE
 #define __PLACEMENT_VEC_NEW_INLINE
-[[nodiscard]] inline void* __cdecl operator new[](size_t, void* where) noexcept { return where; }
+[[nodiscard]] inline void* __cdecl operator new[](size_t, void* where) noexcept {
+    return where;
+}
 inline void __cdecl operator delete[](void*, void*) noexcept {}
 #endif
 }

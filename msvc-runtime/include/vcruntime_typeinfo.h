@@ -38,7 +38,9 @@ public:
     bool before(const type_info& other) const noexcept {
         return __std_type_info_compare(&_Data, &other._Data) < 0;
     }
-    const char* name() const noexcept { return __std_type_info_name(&_Data, &__type_info_root_node); }
+    const char* name() const noexcept {
+        return __std_type_info_name(&_Data, &__type_info_root_node);
+    }
     const char* raw_name() const noexcept { return _Data._DecoratedName; }
 
     _VCRTIMP virtual ~type_info() noexcept;
@@ -82,5 +84,5 @@ public:
 private:
     __non_rtti_object(const char* const message, int) noexcept : bad_typeid(message, 1) {}
 };
-} // namespace std
+}  // namespace std
 #pragma pack(pop)

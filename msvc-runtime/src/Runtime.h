@@ -1,8 +1,8 @@
 /* What the start-up pieces of this layer share (C and C++). */
 #pragma once
-#include <vcruntime.h>
 #include <corecrt_startup.h>
 #include <stdlib.h>
+#include <vcruntime.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -23,21 +23,18 @@ __declspec(allocate(".CRT$XCZ")) _PVFV __xc_z[] = {nullptr};
 namespace {
 _onexit_table_t module_exit_table;
 bool module_is_dll = false;
-} // namespace
+}  // namespace
 
 extern "C" int portway_runtime_initialize(int is_dll) {
     module_is_dll = is_dll != 0;
-    if (is_dll && _initialize_onexit_table(&module_exit_table) != 0)
-        return 0;
-    if (_initterm_e(__xi_a, __xi_z) != 0)
-        return 0;
+    if (is_dll && _initialize_onexit_table(&module_exit_table) != 0) return 0;
+    if (_initterm_e(__xi_a, __xi_z) != 0) return 0;
     _initterm(__xc_a, __xc_z);
     return 1;
 }
 
 extern "C" void portway_runtime_terminate() {
-    if (!module_is_dll)
-        return;
+    if (!module_is_dll) return;
     _execute_onexit_table(&module_exit_table);
     // The names type_info::name() decorated and cached for this module.
     __std_type_info_destroy_list(&__type_info_root_node);
@@ -56,8 +53,10 @@ extern "C" int __cdecl atexit(_PVFV function) {
 }
 
 namespace {
-void __cdecl flush_streams() { _flushall(); }
-} // namespace
+void __cdecl flush_streams() {
+    _flushall();
+}
+}  // namespace
 
 extern "C" void portway_program_start() {
     __security_init_cookie();
@@ -66,6 +65,5 @@ extern "C" void portway_program_start() {
     // it is itself unloaded, after the DLLs that may still write at their unload. Registered
     // first, it runs after every other exit function.
     _crt_atexit(flush_streams);
-    if (!portway_runtime_initialize(0))
-        _exit(255);
+    if (!portway_runtime_initialize(0)) _exit(255);
 }

@@ -15,8 +15,7 @@ int __isa_available = 1;
 int __isa_enabled = (1 << 0) | (1 << 1);
 
 void __cdecl __security_init_cookie(void) {
-    if (__security_cookie != DEFAULT_SECURITY_COOKIE)
-        return;
+    if (__security_cookie != DEFAULT_SECURITY_COOKIE) return;
     LARGE_INTEGER counter;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
@@ -26,8 +25,7 @@ void __cdecl __security_init_cookie(void) {
     cookie ^= ((uintptr_t)counter.QuadPart << 32) ^ (uintptr_t)counter.QuadPart;
     cookie ^= (uintptr_t)&cookie;
     cookie &= 0x0000FFFFFFFFFFFFull;
-    if (cookie == DEFAULT_SECURITY_COOKIE)
-        cookie = DEFAULT_SECURITY_COOKIE + 1;
+    if (cookie == DEFAULT_SECURITY_COOKIE) cookie = DEFAULT_SECURITY_COOKIE + 1;
     __security_cookie = cookie;
     __security_cookie_complement = ~cookie;
 
@@ -43,12 +41,10 @@ void __cdecl __security_init_cookie(void) {
             __isa_available = 5; /* AVX2 */
         else if (leaf1[2] & (1 << 20))
             __isa_available = 2; /* SSE4.2 */
-        for (int level = 2; level <= __isa_available; ++level)
-            __isa_enabled |= 1 << level;
+        for (int level = 2; level <= __isa_available; ++level) __isa_enabled |= 1 << level;
     }
 }
 
 void __cdecl __security_check_cookie(uintptr_t cookie) {
-    if (cookie != __security_cookie)
-        __fastfail(2); /* FAST_FAIL_STACK_COOKIE_CHECK_FAILURE */
+    if (cookie != __security_cookie) __fastfail(2); /* FAST_FAIL_STACK_COOKIE_CHECK_FAILURE */
 }

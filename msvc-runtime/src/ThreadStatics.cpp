@@ -13,7 +13,7 @@ namespace {
 SRWLOCK guard_lock = SRWLOCK_INIT;
 CONDITION_VARIABLE guard_done = CONDITION_VARIABLE_INIT;
 constexpr int being_initialized = -1;
-} // namespace
+}  // namespace
 
 extern "C" void __cdecl _Init_thread_header(int* guard) noexcept {
     AcquireSRWLockExclusive(&guard_lock);

@@ -24,19 +24,20 @@ __declspec(allocate(".CRT$XLZ")) PIMAGE_TLS_CALLBACK __xl_z = 0;
 __declspec(allocate(".CRT$XDA")) portway_tls_function __xd_a = 0;
 __declspec(allocate(".CRT$XDZ")) portway_tls_function __xd_z = 0;
 
-__declspec(allocate(".rdata$T")) const IMAGE_TLS_DIRECTORY64 _tls_used = {
-    (ULONGLONG)&_tls_start, (ULONGLONG)&_tls_end, (ULONGLONG)&_tls_index,
-    (ULONGLONG)(&__xl_a + 1), 0, 0};
+__declspec(allocate(".rdata$T")) const IMAGE_TLS_DIRECTORY64 _tls_used = {(ULONGLONG)&_tls_start,
+                                                                          (ULONGLONG)&_tls_end,
+                                                                          (ULONGLONG)&_tls_index,
+                                                                          (ULONGLONG)(&__xl_a + 1),
+                                                                          0,
+                                                                          0};
 
 __declspec(thread) unsigned char __tls_guard = 0;
 
 void __cdecl __dyn_tls_on_demand_init(void) {
-    if (__tls_guard)
-        return;
+    if (__tls_guard) return;
     __tls_guard = 1;
     for (portway_tls_function* f = &__xd_a + 1; f < &__xd_z; ++f)
-        if (*f)
-            (*f)();
+        if (*f) (*f)();
 }
 
 /* The calling thread's destructors, the latest registered first. */
@@ -48,8 +49,7 @@ static __declspec(thread) struct portway_tls_destructor* tls_destructors = 0;
 
 int __cdecl __tlregdtor(portway_tls_function function) {
     struct portway_tls_destructor* entry = malloc(sizeof *entry);
-    if (!entry)
-        return -1;
+    if (!entry) return -1;
     entry->next = tls_destructors;
     entry->function = function;
     tls_destructors = entry;
@@ -59,8 +59,7 @@ int __cdecl __tlregdtor(portway_tls_function function) {
 static void NTAPI run_tls_destructors(PVOID module, DWORD reason, PVOID reserved) {
     (void)module;
     (void)reserved;
-    if (reason != DLL_THREAD_DETACH && reason != DLL_PROCESS_DETACH)
-        return;
+    if (reason != DLL_THREAD_DETACH && reason != DLL_PROCESS_DETACH) return;
     while (tls_destructors) {
         struct portway_tls_destructor* entry = tls_destructors;
         tls_destructors = entry->next;
