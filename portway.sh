@@ -18,6 +18,10 @@
 #                        sources too) in build-windows/ and run the whole test suite under Wine;
 #                        then build the ZIP package into build-windows/package/, build
 #                        examples/host against the unpacked ZIP and run it under Wine
+#   ./portway.sh msvc    cross-build for Windows x64 hosts of the Microsoft compiler: clang-cl
+#                        22 with the Microsoft standard library (../shared/toolchains/msvc-stl),
+#                        Wine's C runtime and msvc-runtime/, in build-msvc/; GoogleTest from
+#                        Debian's sources with the same toolchain; the suite under Wine
 # PORTWAY_BUILD_DIR chooses the build folder (default: build), PORTWAY_JOBS the number of
 # parallel jobs (default: all processors). With CI set in the environment,
 # warnings are errors.
@@ -297,9 +301,68 @@ windows)
     echo "portway: the Windows build passed its tests under Wine ($(wine_run "$wineloader" --version));" \
         "the package is $zip ($(($(stat -c %s "$zip") / 1024)) KiB)"
     ;;
+msvc)
+    install_missing cmake make clang-22 lld-22 llvm-22 wine64 wine libwine-dev googletest \
+        nlohmann-json3-dev
+    build=${PORTWAY_MSVC_BUILD_DIR:-$here/build-msvc}
+    toolchain=$here/cmake/clang-cl-msvc-x86_64.cmake
+    mkdir -p "$build"
+    # One quiet wine server for the whole run, as in the windows job.
+    export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineloader=/usr/lib/wine/wine64
+    [ -x "$wineloader" ] || wineloader=$(command -v wine64 || command -v wine)
+    export PORTWAY_WINE=$wineloader
+    wine_run() { setarch x86_64 -R "$@"; }
+    mkdir -p "$WINEPREFIX"
+    wine_run wineserver -p </dev/null >/dev/null 2>&1 ||
+        { echo "portway: cannot start a wine server for $WINEPREFIX" >&2; exit 1; }
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wine_run "$wineloader" wineboot -u </dev/null >/dev/null 2>&1 ||
+        { echo "portway: wineboot failed in $WINEPREFIX" >&2; exit 1; }
+    # Left out here, each for its reason (their fixes are under way):
+    # - they compare with the texts of glibc and libstdc++ ("bad allocation" is the Microsoft
+    #   library's std::bad_alloc text; the UCRT spells a NaN "-nan(ind)"):
+    msvc_skips='ConversionFailureTest\.(Utf16ToUtf8FallsBackAndReportsTheCause|TheDumpStopsAtSixtyBytes)'
+    msvc_skips+='|NumberTextFormatFixed\.MatchesTheFixedForm|NumberTextParseFloating\.AgreesWithTheReferenceOnRandomTexts'
+    msvc_skips+='|JsonOutputStream\.FixedTextEqualsPrintfForManyValues'
+    msvc_skips+='|PortwayHostTest\.BadInputsGetTheirExitCodeAndAMessageThatSaysWhy'
+    # - they compare with Wine's strtoull and swscanf, which differ from the UCRT's:
+    msvc_skips+='|NumberTextParseInteger\.AgreesWithCLibraryOnEdgeTexts|Guid\.ParseAgreesWithWideScanfOnMutatedTexts'
+    # - it reads the export table with GNU objdump, which cannot read this PE:
+    msvc_skips+='|^host\.ModuleExports$'
+    # The suites that read slots through tests/support/VtableSlot.h are not built here (it reads
+    # the Itanium ABI's member pointers only; tests/CMakeLists.txt).
+    # The runtime layer and the import libraries, built by the toolchain, serve GoogleTest too.
+    runtime=$build/msvc-runtime
+    gtest=$build/googletest-install
+    if [ ! -e "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+        echo "portway: cross-building GoogleTest from /usr/src/googletest"
+        cmake -S /usr/src/googletest -B "$build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DPORTWAY_MSVC_RUNTIME_DIR="$runtime" -DCMAKE_BUILD_TYPE=Release \
+            -Dgtest_force_shared_crt=ON -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
+        cmake --build "$build/googletest" -j "$jobs" >/dev/null
+        cmake --install "$build/googletest" >/dev/null
+    fi
+    json=$build/nlohmann-json
+    mkdir -p "$json/include" "$json/share/cmake"
+    cp -rT /usr/include/nlohmann "$json/include/nlohmann"
+    cp -rT /usr/share/cmake/nlohmann_json "$json/share/cmake/nlohmann_json"
+    configure_and_build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPORTWAY_MSVC_RUNTIME_DIR="$runtime" \
+        -DGTest_DIR="$gtest/lib/cmake/GTest" -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "$msvc_skips" </dev/null
+    # The demo session prints on stdout what the Linux build prints.
+    demo=$(wine_run "$wineloader" "$build/bin/portway-host.exe" demo </dev/null 2>&1 | tr -d '\r')
+    for expected in 'Hub M\xc3\xbcnchen' 'K\xc3\xbchlhaus \xf0\x9f\x8f\xad Nord' \
+        'Store2User("jkowalski") = "J\xc3\xbcrgen Kowalski"' 'drained' \
+        'Terminated PWDLL of the CV Abstraction Layer'; do
+        grep -qF -- "$(printf "$expected")" <<<"$demo" ||
+            { echo "portway: the MSVC-ABI demo lacks '$expected'" >&2; exit 1; }
+    done
+    echo "portway: the MSVC-ABI build runs under Wine ($(wine_run "$wineloader" --version))"
+    ;;
 *)
     echo "usage: $0 run [host arguments] | test | sanitize | memcheck | tsan | install-check |" \
-        "tidy | windows" >&2
+        "tidy | windows | msvc" >&2
     exit 2
     ;;
 esac

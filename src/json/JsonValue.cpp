@@ -165,9 +165,15 @@ bool CJsonValue::GetItem(const char*, bool& value) {
 // CJsonString
 
 // The compact text's size word (and a string's place) fill the padding behind the base: a string
-// or number takes three words, the base's two and the text's eight bytes; an object five.
+// or number takes three words, the base's two and the text's eight bytes; an object five. The
+// Microsoft ABI reuses no tail padding, so there each of the first three takes a word more.
+#ifdef _MSC_VER
+static_assert(sizeof(void*) != 8 || (sizeof(CJsonString) == 32 && sizeof(CJsonNumber) == 32 &&
+                                     sizeof(CJsonObject) == 56 && sizeof(CJsonArray) == 48));
+#else
 static_assert(sizeof(void*) != 8 || (sizeof(CJsonString) == 24 && sizeof(CJsonNumber) == 24 &&
                                      sizeof(CJsonObject) == 48 && sizeof(CJsonArray) == 48));
+#endif
 
 bool CJsonString::ReadFrom(CJsonScanner& scanner) {
     // The scanner puts the text where it is kept, and reports as GetString: a plain short text
