@@ -319,19 +319,6 @@ msvc)
     trap 'wineserver -k 2>/dev/null || true' EXIT
     wine_run "$wineloader" wineboot -u </dev/null >/dev/null 2>&1 ||
         { echo "portway: wineboot failed in $WINEPREFIX" >&2; exit 1; }
-    # Left out here, each for its reason (their fixes are under way):
-    # - they compare with the texts of glibc and libstdc++ ("bad allocation" is the Microsoft
-    #   library's std::bad_alloc text; the UCRT spells a NaN "-nan(ind)"):
-    msvc_skips='ConversionFailureTest\.(Utf16ToUtf8FallsBackAndReportsTheCause|TheDumpStopsAtSixtyBytes)'
-    msvc_skips+='|NumberTextFormatFixed\.MatchesTheFixedForm|NumberTextParseFloating\.AgreesWithTheReferenceOnRandomTexts'
-    msvc_skips+='|JsonOutputStream\.FixedTextEqualsPrintfForManyValues'
-    msvc_skips+='|PortwayHostTest\.BadInputsGetTheirExitCodeAndAMessageThatSaysWhy'
-    # - they compare with Wine's strtoull and swscanf, which differ from the UCRT's:
-    msvc_skips+='|NumberTextParseInteger\.AgreesWithCLibraryOnEdgeTexts|Guid\.ParseAgreesWithWideScanfOnMutatedTexts'
-    # - it reads the export table with GNU objdump, which cannot read this PE:
-    msvc_skips+='|^host\.ModuleExports$'
-    # The suites that read slots through tests/support/VtableSlot.h are not built here (it reads
-    # the Itanium ABI's member pointers only; tests/CMakeLists.txt).
     # The runtime layer and the import libraries, built by the toolchain, serve GoogleTest too.
     runtime=$build/msvc-runtime
     gtest=$build/googletest-install
@@ -349,7 +336,7 @@ msvc)
     cp -rT /usr/share/cmake/nlohmann_json "$json/share/cmake/nlohmann_json"
     configure_and_build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPORTWAY_MSVC_RUNTIME_DIR="$runtime" \
         -DGTest_DIR="$gtest/lib/cmake/GTest" -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json"
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "$msvc_skips" </dev/null
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null
     # The demo session prints on stdout what the Linux build prints.
     demo=$(wine_run "$wineloader" "$build/bin/portway-host.exe" demo </dev/null 2>&1 | tr -d '\r')
     for expected in 'Hub M\xc3\xbcnchen' 'K\xc3\xbchlhaus \xf0\x9f\x8f\xad Nord' \
