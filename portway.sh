@@ -21,7 +21,9 @@
 #   ./portway.sh msvc    cross-build for Windows x64 hosts of the Microsoft compiler: clang-cl
 #                        22 with the Microsoft standard library (../shared/toolchains/msvc-stl),
 #                        Wine's C runtime and msvc-runtime/, in build-msvc/; GoogleTest from
-#                        Debian's sources with the same toolchain; the suite under Wine
+#                        Debian's sources with the same toolchain; the suite under Wine; then
+#                        the ZIP for MSVC hosts into build-msvc/package/, examples/host built
+#                        against the unpacked ZIP with only the toolchain file, run under Wine
 # PORTWAY_BUILD_DIR chooses the build folder (default: build), PORTWAY_JOBS the number of
 # parallel jobs (default: all processors). With CI set in the environment,
 # warnings are errors.
@@ -282,6 +284,9 @@ windows)
     cmake -S "$here/examples/host" -B "$work/example" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DPortway_DIR="$unpacked/lib/cmake/Portway" "${example_werror[@]}" >/dev/null
     cmake --build "$work/example" -j "$jobs" >/dev/null
+    imports=$("$llvm/llvm-readobj" --coff-imports "$work/example/example-host.exe")
+    grep -q 'Name: Portway_10_0.dll' <<<"$imports" ||
+        { echo "portway: the MSVC-ABI example host does not link Portway_10_0.dll" >&2; exit 1; }
     WINEPATH="Z:${unpacked//\//\\}\\bin" wine_run "$wineloader" "$work/example/example-host.exe" \
         </dev/null | tr -d '\r' | tee "$work/example.txt"
     grep -q '^provider ' "$work/example.txt" && grep -q '^payload ' "$work/example.txt" ||
@@ -345,7 +350,56 @@ msvc)
         grep -qF -- "$(printf "$expected")" <<<"$demo" ||
             { echo "portway: the MSVC-ABI demo lacks '$expected'" >&2; exit 1; }
     done
-    echo "portway: the MSVC-ABI build runs under Wine ($(wine_run "$wineloader" --version))"
+    # The ZIP for MSVC hosts: the DLLs and programs, the import libraries, the headers, the
+    # CMake package and the licence; the .pdb files stay in the build folder.
+    rm -f "$build"/package/portway-*.zip
+    (cd "$build" && cpack -G ZIP -B "$build/package" >/dev/null)
+    zip=$(ls "$build"/package/portway-*.zip)
+    listing=$(cmake -E tar tf "$zip")
+    for f in bin/Portway_10_0.dll bin/Stratum_10_0.dll bin/portway-host.exe \
+        bin/stratum-scenario-dump.exe lib/Portway_10_0.lib lib/Stratum_10_0.lib \
+        include/portway/Portway.h lib/cmake/Portway/PortwayConfig.cmake LICENSE; do
+        grep -q "/$f\$" <<<"$listing" || { echo "portway: $(basename "$zip") lacks $f" >&2; exit 1; }
+    done
+    if grep -qi '\.pdb$' <<<"$listing"; then
+        echo "portway: $(basename "$zip") holds debug information (.pdb)" >&2
+        exit 1
+    fi
+    work=$(mktemp -d)
+    trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+    (cd "$work" && cmake -E tar xf "$zip")
+    unpacked=$(echo "$work"/portway-*/)
+    unpacked=${unpacked%/}
+    llvm=/usr/lib/llvm-22/bin
+    for f in "$unpacked"/bin/*.dll "$unpacked"/bin/*.exe; do
+        # No DWARF sections, and the debug directory names the .pdb without the build's path.
+        sections=$("$llvm/llvm-objdump" -h "$f")
+        debug=$("$llvm/llvm-readobj" --coff-debug-directory "$f")
+        if grep -q '\.debug_' <<<"$sections" || grep -q 'PDBFileName: .*[/\\]' <<<"$debug"; then
+            echo "portway: $(basename "$zip") holds $(basename "$f") with its debug information" >&2
+            exit 1
+        fi
+    done
+    # A host built against the unpacked ZIP alone with nothing but the toolchain file (which
+    # builds its runtime layer in the example's build folder), linking Portway_10_0.lib, and
+    # run with the ZIP's bin/ on Wine's PATH only.
+    cmake -S "$here/examples/host" -B "$work/example" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DPortway_DIR="$unpacked/lib/cmake/Portway" "${example_werror[@]}" >/dev/null
+    cmake --build "$work/example" -j "$jobs" >/dev/null
+    imports=$("$llvm/llvm-readobj" --coff-imports "$work/example/example-host.exe")
+    grep -q 'Name: Portway_10_0.dll' <<<"$imports" ||
+        { echo "portway: the MSVC-ABI example host does not link Portway_10_0.dll" >&2; exit 1; }
+    WINEPATH="Z:${unpacked//\//\\}\\bin" wine_run "$wineloader" "$work/example/example-host.exe" \
+        </dev/null | tr -d '\r' | tee "$work/example.txt"
+    grep -q '^provider ' "$work/example.txt" && grep -q '^payload ' "$work/example.txt" ||
+        { echo "portway: the MSVC-ABI example host printed no provider list or no payload" >&2
+          exit 1; }
+    if grep -q 'incomplete' "$work/example.txt"; then
+        echo "portway: the MSVC-ABI example host could not read everything" >&2
+        exit 1
+    fi
+    echo "portway: the MSVC-ABI build runs under Wine ($(wine_run "$wineloader" --version));" \
+        "the package is $zip ($(($(stat -c %s "$zip") / 1024)) KiB)"
     ;;
 *)
     echo "usage: $0 run [host arguments] | test | sanitize | memcheck | tsan | install-check |" \

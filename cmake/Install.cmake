@@ -28,6 +28,15 @@ if(TARGET portway-host)
 endif()
 # Writes the stand-in's built-in scenario out as a folder to edit and replay with portway-host.
 install(TARGETS stratum-scenario-dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(MSVC)
+  # The linker writes the debug information to a .pdb beside each binary, which stays in the build
+  # folder; the packaged binaries name it by file name only, not by the build folder's path.
+  foreach(target Portway_10_0 Stratum_10_0 portway-host stratum-scenario-dump)
+    if(TARGET ${target})
+      target_link_options(${target} PRIVATE "/PDBALTPATH:%_PDB%")
+    endif()
+  endforeach()
+endif()
 
 set(portway_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Portway)
 install(EXPORT PortwayTargets NAMESPACE Portway:: DESTINATION ${portway_cmake_dir})
@@ -81,10 +90,24 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # A Debian package on Linux; on Windows a ZIP (cpack -G ZIP) of bin/ (the DLLs and programs),
 # lib/ (the import libraries and the CMake package), include/ and the licence. The ZIP's binaries
 # are stripped (install/strip with the toolchain's strip); their debug information stays in the
-# build folder's unstripped copies.
+# build folder's unstripped copies (MinGW) or .pdb files (MSVC).
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_STRIP_FILES ON)
+  if(MSVC)
+    # Not to be mixed up with the ZIP for GCC hosts: the two builds' C++ ABIs differ.
+    set(CPACK_SYSTEM_NAME win64-msvc)
+    # CMake knows no strip for the Microsoft toolchain. The Microsoft linker's images carry no
+    # symbol table, but lld-link's can carry DWARF sections (/DEBUG:DWARF), which LLVM's strip
+    # removes; where there is none, there is nothing to strip.
+    if(NOT CMAKE_STRIP)
+      find_program(portway_llvm_strip NAMES llvm-strip HINTS "${PORTWAY_LLVM_DIR}" NO_CACHE)
+      if(portway_llvm_strip)
+        # Cached: each target's install rule reads it in the folder that made the target.
+        set(CMAKE_STRIP "${portway_llvm_strip}" CACHE FILEPATH "The strip of the packaged binaries")
+      endif()
+    endif()
+  endif()
 else()
   set(CPACK_GENERATOR DEB)
 endif()
