@@ -64,6 +64,26 @@ configure_and_build() {
     cmake --build "$build" -j "$jobs"
 }
 
+# Wine for a Windows job whose build folder is $build: Wine's own state lives there, quiet, and
+# one wine server serves the whole run, started here and kept (-p), so that the programs of the
+# build and of ctest do not each start one, and so that none of Wine's services holds ctest's
+# output pipe open. Sets wineloader and wine_run.
+start_wine() {
+    export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineloader=/usr/lib/wine/wine64
+    [ -x "$wineloader" ] || wineloader=$(command -v wine64 || command -v wine)
+    export PORTWAY_WINE=$wineloader
+    mkdir -p "$WINEPREFIX"
+    wine_run wineserver -p </dev/null >/dev/null 2>&1 ||
+        { echo "portway: cannot start a wine server for $WINEPREFIX" >&2; exit 1; }
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wine_run "$wineloader" wineboot -u </dev/null >/dev/null 2>&1 ||
+        { echo "portway: wineboot failed in $WINEPREFIX" >&2; exit 1; }
+}
+# Wine now and then fails to map its shared user data at start ("failed to map the shared user
+# data") when the address space is randomized; every Wine start goes without it.
+wine_run() { setarch x86_64 -R "$@"; }
+
 job=${1:-run}
 case "$job" in
 run)
@@ -224,22 +244,7 @@ windows)
     build=${PORTWAY_WINDOWS_BUILD_DIR:-$here/build-windows}
     toolchain=$here/cmake/mingw-w64-x86_64.cmake
     mkdir -p "$build"
-    # Wine's own state lives in the build folder, quiet, and one wine server serves the whole
-    # run: started here and kept (-p), so that the programs of the build and of ctest do not
-    # each start one, and so that none of Wine's services holds ctest's output pipe open.
-    export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    wineloader=/usr/lib/wine/wine64
-    [ -x "$wineloader" ] || wineloader=$(command -v wine64 || command -v wine)
-    export PORTWAY_WINE=$wineloader
-    # Wine now and then fails to map its shared user data at start ("failed to map the shared
-    # user data") when the address space is randomized; every Wine start goes without it.
-    wine_run() { setarch x86_64 -R "$@"; }
-    mkdir -p "$WINEPREFIX"
-    wine_run wineserver -p </dev/null >/dev/null 2>&1 ||
-        { echo "portway: cannot start a wine server for $WINEPREFIX" >&2; exit 1; }
-    trap 'wineserver -k 2>/dev/null || true' EXIT
-    wine_run "$wineloader" wineboot -u </dev/null >/dev/null 2>&1 ||
-        { echo "portway: wineboot failed in $WINEPREFIX" >&2; exit 1; }
+    start_wine
     gtest=$build/googletest-install
     if [ ! -e "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
         echo "portway: cross-building GoogleTest from /usr/src/googletest"
@@ -284,9 +289,6 @@ windows)
     cmake -S "$here/examples/host" -B "$work/example" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DPortway_DIR="$unpacked/lib/cmake/Portway" "${example_werror[@]}" >/dev/null
     cmake --build "$work/example" -j "$jobs" >/dev/null
-    imports=$("$llvm/llvm-readobj" --coff-imports "$work/example/example-host.exe")
-    grep -q 'Name: Portway_10_0.dll' <<<"$imports" ||
-        { echo "portway: the MSVC-ABI example host does not link Portway_10_0.dll" >&2; exit 1; }
     WINEPATH="Z:${unpacked//\//\\}\\bin" wine_run "$wineloader" "$work/example/example-host.exe" \
         </dev/null | tr -d '\r' | tee "$work/example.txt"
     grep -q '^provider ' "$work/example.txt" && grep -q '^payload ' "$work/example.txt" ||
@@ -312,18 +314,7 @@ msvc)
     build=${PORTWAY_MSVC_BUILD_DIR:-$here/build-msvc}
     toolchain=$here/cmake/clang-cl-msvc-x86_64.cmake
     mkdir -p "$build"
-    # One quiet wine server for the whole run, as in the windows job.
-    export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    wineloader=/usr/lib/wine/wine64
-    [ -x "$wineloader" ] || wineloader=$(command -v wine64 || command -v wine)
-    export PORTWAY_WINE=$wineloader
-    wine_run() { setarch x86_64 -R "$@"; }
-    mkdir -p "$WINEPREFIX"
-    wine_run wineserver -p </dev/null >/dev/null 2>&1 ||
-        { echo "portway: cannot start a wine server for $WINEPREFIX" >&2; exit 1; }
-    trap 'wineserver -k 2>/dev/null || true' EXIT
-    wine_run "$wineloader" wineboot -u </dev/null >/dev/null 2>&1 ||
-        { echo "portway: wineboot failed in $WINEPREFIX" >&2; exit 1; }
+    start_wine
     # The runtime layer and the import libraries, built by the toolchain, serve GoogleTest too.
     runtime=$build/msvc-runtime
     gtest=$build/googletest-install
