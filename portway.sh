@@ -84,6 +84,44 @@ start_wine() {
 # data") when the address space is randomized; every Wine start goes without it.
 wine_run() { setarch x86_64 -R "$@"; }
 
+# The ZIP package of a Windows job's $build: made anew, checked to hold the DLLs and programs,
+# the headers, the CMake package, the licence and the import libraries named, and unpacked into
+# a new folder $work (removed at exit with the wine server). Sets zip, listing and unpacked.
+pack_zip() {
+    rm -f "$build"/package/portway-*.zip
+    (cd "$build" && cpack -G ZIP -B "$build/package" >/dev/null)
+    zip=$(ls "$build"/package/portway-*.zip)
+    listing=$(cmake -E tar tf "$zip")
+    for f in bin/Portway_10_0.dll bin/Stratum_10_0.dll bin/portway-host.exe \
+        bin/stratum-scenario-dump.exe include/portway/Portway.h \
+        lib/cmake/Portway/PortwayConfig.cmake LICENSE "$@"; do
+        grep -q "/$f\$" <<<"$listing" || { echo "portway: $(basename "$zip") lacks $f" >&2; exit 1; }
+    done
+    work=$(mktemp -d)
+    trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+    (cd "$work" && cmake -E tar xf "$zip")
+    unpacked=$(echo "$work"/portway-*/)
+    unpacked=${unpacked%/}
+}
+# examples/host built with the job's toolchain file against the unpacked ZIP alone.
+build_example_host() {
+    cmake -S "$here/examples/host" -B "$work/example" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DPortway_DIR="$unpacked/lib/cmake/Portway" "${example_werror[@]}" >/dev/null
+    cmake --build "$work/example" -j "$jobs" >/dev/null
+}
+# ... run under Wine with the ZIP's bin/ on Wine's PATH only: it prints the provider list and
+# the payloads, none of them incomplete, as on Linux. $1 names it in a failure.
+run_example_host() {
+    WINEPATH="Z:${unpacked//\//\\}\\bin" wine_run "$wineloader" "$work/example/example-host.exe" \
+        </dev/null | tr -d '\r' | tee "$work/example.txt"
+    grep -q '^provider ' "$work/example.txt" && grep -q '^payload ' "$work/example.txt" ||
+        { echo "portway: $1 printed no provider list or no payload" >&2; exit 1; }
+    if grep -q 'incomplete' "$work/example.txt"; then
+        echo "portway: $1 could not read everything" >&2
+        exit 1
+    fi
+}
+
 job=${1:-run}
 case "$job" in
 run)
@@ -264,20 +302,7 @@ windows)
     ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null
     # The Windows package: the DLLs and programs (stripped), the import libraries, the headers,
     # the CMake package and the licence.
-    rm -f "$build"/package/portway-*.zip
-    (cd "$build" && cpack -G ZIP -B "$build/package" >/dev/null)
-    zip=$(ls "$build"/package/portway-*.zip)
-    listing=$(cmake -E tar tf "$zip")
-    for f in bin/Portway_10_0.dll bin/Stratum_10_0.dll bin/portway-host.exe \
-        bin/stratum-scenario-dump.exe lib/libPortway_10_0.dll.a lib/libStratum_10_0.dll.a \
-        include/portway/Portway.h lib/cmake/Portway/PortwayConfig.cmake LICENSE; do
-        grep -q "/$f\$" <<<"$listing" || { echo "portway: $(basename "$zip") lacks $f" >&2; exit 1; }
-    done
-    work=$(mktemp -d)
-    trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-    (cd "$work" && cmake -E tar xf "$zip")
-    unpacked=$(echo "$work"/portway-*/)
-    unpacked=${unpacked%/}
+    pack_zip lib/libPortway_10_0.dll.a lib/libStratum_10_0.dll.a
     for f in "$unpacked"/bin/*.dll "$unpacked"/bin/*.exe; do
         if objdump -h "$f" | grep -q '\.debug_'; then
             echo "portway: $(basename "$zip") holds $(basename "$f") with its debug information" >&2
@@ -286,17 +311,8 @@ windows)
     done
     # A host built against the unpacked ZIP alone, linking the import library, and run with the
     # ZIP's bin/ on Wine's PATH only.
-    cmake -S "$here/examples/host" -B "$work/example" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DPortway_DIR="$unpacked/lib/cmake/Portway" "${example_werror[@]}" >/dev/null
-    cmake --build "$work/example" -j "$jobs" >/dev/null
-    WINEPATH="Z:${unpacked//\//\\}\\bin" wine_run "$wineloader" "$work/example/example-host.exe" \
-        </dev/null | tr -d '\r' | tee "$work/example.txt"
-    grep -q '^provider ' "$work/example.txt" && grep -q '^payload ' "$work/example.txt" ||
-        { echo "portway: the Windows example host printed no provider list or no payload" >&2; exit 1; }
-    if grep -q 'incomplete' "$work/example.txt"; then
-        echo "portway: the Windows example host could not read everything" >&2
-        exit 1
-    fi
+    build_example_host
+    run_example_host "the Windows example host"
     # The demo session of the host tool, non-ASCII texts included, as a Windows program.
     demo=$(wine_run "$wineloader" "$build/bin/portway-host.exe" demo </dev/null 2>&1 | tr -d '\r')
     for expected in 'Hub M\xc3\xbcnchen' 'K\xc3\xbchlhaus \xf0\x9f\x8f\xad Nord' \
@@ -343,24 +359,11 @@ msvc)
     done
     # The ZIP for MSVC hosts: the DLLs and programs, the import libraries, the headers, the
     # CMake package and the licence; the .pdb files stay in the build folder.
-    rm -f "$build"/package/portway-*.zip
-    (cd "$build" && cpack -G ZIP -B "$build/package" >/dev/null)
-    zip=$(ls "$build"/package/portway-*.zip)
-    listing=$(cmake -E tar tf "$zip")
-    for f in bin/Portway_10_0.dll bin/Stratum_10_0.dll bin/portway-host.exe \
-        bin/stratum-scenario-dump.exe lib/Portway_10_0.lib lib/Stratum_10_0.lib \
-        include/portway/Portway.h lib/cmake/Portway/PortwayConfig.cmake LICENSE; do
-        grep -q "/$f\$" <<<"$listing" || { echo "portway: $(basename "$zip") lacks $f" >&2; exit 1; }
-    done
+    pack_zip lib/Portway_10_0.lib lib/Stratum_10_0.lib
     if grep -qi '\.pdb$' <<<"$listing"; then
         echo "portway: $(basename "$zip") holds debug information (.pdb)" >&2
         exit 1
     fi
-    work=$(mktemp -d)
-    trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-    (cd "$work" && cmake -E tar xf "$zip")
-    unpacked=$(echo "$work"/portway-*/)
-    unpacked=${unpacked%/}
     llvm=/usr/lib/llvm-22/bin
     for f in "$unpacked"/bin/*.dll "$unpacked"/bin/*.exe; do
         # No DWARF sections, and the debug directory names the .pdb without the build's path.
@@ -374,21 +377,11 @@ msvc)
     # A host built against the unpacked ZIP alone with nothing but the toolchain file (which
     # builds its runtime layer in the example's build folder), linking Portway_10_0.lib, and
     # run with the ZIP's bin/ on Wine's PATH only.
-    cmake -S "$here/examples/host" -B "$work/example" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DPortway_DIR="$unpacked/lib/cmake/Portway" "${example_werror[@]}" >/dev/null
-    cmake --build "$work/example" -j "$jobs" >/dev/null
+    build_example_host
     imports=$("$llvm/llvm-readobj" --coff-imports "$work/example/example-host.exe")
     grep -q 'Name: Portway_10_0.dll' <<<"$imports" ||
         { echo "portway: the MSVC-ABI example host does not link Portway_10_0.dll" >&2; exit 1; }
-    WINEPATH="Z:${unpacked//\//\\}\\bin" wine_run "$wineloader" "$work/example/example-host.exe" \
-        </dev/null | tr -d '\r' | tee "$work/example.txt"
-    grep -q '^provider ' "$work/example.txt" && grep -q '^payload ' "$work/example.txt" ||
-        { echo "portway: the MSVC-ABI example host printed no provider list or no payload" >&2
-          exit 1; }
-    if grep -q 'incomplete' "$work/example.txt"; then
-        echo "portway: the MSVC-ABI example host could not read everything" >&2
-        exit 1
-    fi
+    run_example_host "the MSVC-ABI example host"
     echo "portway: the MSVC-ABI build runs under Wine ($(wine_run "$wineloader" --version));" \
         "the package is $zip ($(($(stat -c %s "$zip") / 1024)) KiB)"
     ;;
