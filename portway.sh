@@ -84,6 +84,24 @@ start_wine() {
 # data") when the address space is randomized; every Wine start goes without it.
 wine_run() { setarch x86_64 -R "$@"; }
 
+# What a Windows job's tests build with, for its $toolchain in its $build: GoogleTest from
+# Debian's sources, cross-built once (extra arguments go to its configure), and nlohmann/json,
+# headers only, so Debian's copy serves; but in a folder of its own, since its package would put
+# all of /usr/include on the include path. Sets gtest and json.
+cross_test_dependencies() {
+    gtest=$build/googletest-install
+    if [ ! -e "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+        echo "portway: cross-building GoogleTest from /usr/src/googletest"
+        cmake -S /usr/src/googletest -B "$build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest" "$@" >/dev/null
+        cmake --build "$build/googletest" -j "$jobs" >/dev/null
+        cmake --install "$build/googletest" >/dev/null
+    fi
+    json=$build/nlohmann-json
+    mkdir -p "$json/include" "$json/share/cmake"
+    cp -rT /usr/include/nlohmann "$json/include/nlohmann"
+    cp -rT /usr/share/cmake/nlohmann_json "$json/share/cmake/nlohmann_json"
+}
 # The ZIP package of a Windows job's $build: made anew, checked to hold the DLLs and programs,
 # the headers, the CMake package, the licence and the import libraries named, and unpacked into
 # a new folder $work (removed at exit with the wine server). Sets zip, listing and unpacked.
@@ -283,20 +301,7 @@ windows)
     toolchain=$here/cmake/mingw-w64-x86_64.cmake
     mkdir -p "$build"
     start_wine
-    gtest=$build/googletest-install
-    if [ ! -e "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
-        echo "portway: cross-building GoogleTest from /usr/src/googletest"
-        cmake -S /usr/src/googletest -B "$build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
-        cmake --build "$build/googletest" -j "$jobs" >/dev/null
-        cmake --install "$build/googletest" >/dev/null
-    fi
-    # nlohmann/json is headers only, so Debian's copy serves the Windows build too; but in a
-    # folder of its own, since its package would put all of /usr/include on the include path.
-    json=$build/nlohmann-json
-    mkdir -p "$json/include" "$json/share/cmake"
-    cp -rT /usr/include/nlohmann "$json/include/nlohmann"
-    cp -rT /usr/share/cmake/nlohmann_json "$json/share/cmake/nlohmann_json"
+    cross_test_dependencies
     configure_and_build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DGTest_DIR="$gtest/lib/cmake/GTest" \
         -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json"
     ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null
@@ -333,19 +338,7 @@ msvc)
     start_wine
     # The runtime layer and the import libraries, built by the toolchain, serve GoogleTest too.
     runtime=$build/msvc-runtime
-    gtest=$build/googletest-install
-    if [ ! -e "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
-        echo "portway: cross-building GoogleTest from /usr/src/googletest"
-        cmake -S /usr/src/googletest -B "$build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DPORTWAY_MSVC_RUNTIME_DIR="$runtime" -DCMAKE_BUILD_TYPE=Release \
-            -Dgtest_force_shared_crt=ON -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
-        cmake --build "$build/googletest" -j "$jobs" >/dev/null
-        cmake --install "$build/googletest" >/dev/null
-    fi
-    json=$build/nlohmann-json
-    mkdir -p "$json/include" "$json/share/cmake"
-    cp -rT /usr/include/nlohmann "$json/include/nlohmann"
-    cp -rT /usr/share/cmake/nlohmann_json "$json/share/cmake/nlohmann_json"
+    cross_test_dependencies -DPORTWAY_MSVC_RUNTIME_DIR="$runtime" -Dgtest_force_shared_crt=ON
     configure_and_build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPORTWAY_MSVC_RUNTIME_DIR="$runtime" \
         -DGTest_DIR="$gtest/lib/cmake/GTest" -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json"
     ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null
